@@ -1,0 +1,29 @@
+# Two entry points for a fresh Debian machine: `make run` and `make test`.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build run test bench clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found: starting under xvfb-run (nothing will be visible)."; \
+	  xvfb-run -a $(BUILD_DIR)/app/unblurbed; \
+	else \
+	  $(BUILD_DIR)/app/unblurbed; \
+	fi
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	bench/run
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,50 @@
+// Stand-in for the platform's exception classes: every error the system can meet is one of these, with its exact text.
+#pragma once
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    const char* what() const noexcept override { return Message.c_str(); }
+
+    std::string Message;
+};
+
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+
+// A file could not be opened for reading.
+class EFOpenError : public EStreamError {
+public:
+    explicit EFOpenError(const std::string& path) : EStreamError("Cannot open file " + path) {}
+};
+
+// A file could not be created or truncated for writing.
+class EFCreateError : public EStreamError {
+public:
+    explicit EFCreateError(const std::string& path) : EStreamError("Cannot create file " + path) {}
+};
+
+// Not every byte reached the disk (a full disk, an I/O error).
+class EWriteError : public EStreamError {
+public:
+    EWriteError() : EStreamError("Stream write error") {}
+};
+
+class EInvalidOperation : public Exception {
+    using Exception::Exception;
+};
+
+// A memo was asked to hold more text than its capacity allows.
+class EMemoCapacity : public EInvalidOperation {
+public:
+    EMemoCapacity() : EInvalidOperation("Text exceeds memo capacity") {}
+};
+
+// A line list was asked for an item it does not have, or for an operation its kind does not allow.
+class EStringListError : public Exception {
+    using Exception::Exception;
+};

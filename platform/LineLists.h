@@ -1,0 +1,80 @@
+// Stand-in for the platform's line lists: the plain string list and the lines of a memo's text.
+#pragma once
+
+#include "FileIO.h"
+#include "TextCompare.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What both kinds of line list offer. Items are 8-bit texts; any byte value is kept.
+class TStrings {
+public:
+    virtual ~TStrings() = default;
+
+    virtual int Count() const = 0;
+    virtual std::string Strings(int index) const = 0;
+    virtual void Add(const std::string& s) = 0;
+    virtual void Clear() = 0;
+};
+
+// A list of separate items. Sorted, it keeps every Add in the order of CompareText and refuses an item
+// equal to one it holds (one that differs at most in letter case).
+class TStringList : public TStrings {
+public:
+    int Count() const override { return static_cast<int>(items_.size()); }
+    std::string Strings(int index) const override;
+    void Add(const std::string& s) override;
+    void Clear() override { items_.clear(); }
+
+    void Insert(int index, const std::string& s);
+    void Delete(int index);
+    void Sort();
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool sorted);
+
+private:
+    void CheckIndex(int index, int limit) const;
+
+    std::vector<std::string> items_;
+    bool sorted_ = false;
+};
+
+// The lines of a memo: one text with CR LF between lines, as a multi-line edit box holds it.
+// Capacity bounds the text's size in bytes; going past it raises "Text exceeds memo capacity".
+class TMemoLines : public TStrings {
+public:
+    static constexpr size_t DefaultCapacity = size_t{1} << 30;  // 1 GiB
+
+    explicit TMemoLines(size_t capacity = DefaultCapacity) : capacity_(capacity) {}
+
+    // Lines of the text; a last line that is empty is not counted.
+    int Count() const override;
+    // Line `index` without its line break, whole.
+    std::string Strings(int index) const override;
+    // Appends the item as the new last line.
+    void Add(const std::string& s) override;
+    void Clear() override;
+
+    // The text becomes the file's bytes with every line break (CR LF, lone CR, lone LF) made CR LF.
+    void LoadFromFile(const std::string& path);
+    // The file receives the text's bytes as they stand (see WriteFileBytes for how it is written).
+    void SaveToFile(const std::string& path, const std::optional<FileAccess>& access = std::nullopt) const;
+
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
+    size_t Capacity() const { return capacity_; }
+    void SetCapacity(size_t capacity) { capacity_ = capacity; }
+
+private:
+    void IndexFrom(size_t offset);
+
+    std::string text_;
+    std::vector<size_t> lineStarts_;  // offset of each line that begins in the text, the empty last one excluded
+    size_t capacity_;
+};
+
+// Makes every line break of the bytes CR LF: CR LF stays one break, every other CR and LF is a break of its own.
+std::string NormalizeLineBreaks(const std::string& bytes);

@@ -1,0 +1,159 @@
+#include "TextCompare.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uchar.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Bytes that are not valid UTF-8 become lone low surrogates (U+DC80 + byte), as Python's
+// "surrogateescape" does: no byte is lost, so distinct texts stay distinct after decoding.
+constexpr char32_t EscapedByte(unsigned char b) { return 0xDC00u + b; }
+
+std::u32string DecodeUtf8(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        if (b0 < 0x80) {
+            out.push_back(b0);
+            ++i;
+            continue;
+        }
+        int len = 0;
+        char32_t cp = 0, min = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+        else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+        else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+        bool ok = len > 0 && i + len <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const auto bk = static_cast<unsigned char>(s[i + k]);
+            ok = (bk & 0xC0) == 0x80;
+            cp = (cp << 6) | (bk & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok) {
+            out.push_back(EscapedByte(b0));
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+std::u16string ToUtf16(const std::u32string& cps)
+{
+    std::u16string out;
+    out.reserve(cps.size());
+    for (char32_t c : cps) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::u32string CaseFold(std::u32string cps)
+{
+    for (char32_t& c : cps)
+        c = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    return cps;
+}
+
+struct CollatorCloser {
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+
+UCollator* OpenCollator(const std::string& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* c = ucol_open(locale.c_str(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        c = ucol_open("", &status);
+    }
+    if (U_FAILURE(status) || !c)
+        std::abort();  // ICU without its root collation data is a broken installation
+    // Secondary strength: accents count, letter case does not.
+    ucol_setStrength(c, UCOL_SECONDARY);
+    return c;
+}
+
+const UCollator* Collator()
+{
+    static const std::unique_ptr<UCollator, CollatorCloser> collator(OpenCollator(CollationLocaleName()));
+    return collator.get();
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+int CompareFolded(const std::u32string& a, const std::u32string& b) { return Sign(a.compare(b)); }
+
+}  // namespace
+
+std::string CollationLocaleName()
+{
+    std::string name;
+    for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            name = v;
+            break;
+        }
+    }
+    name = name.substr(0, name.find_first_of(".@"));  // drop the code set and modifier: en_US.UTF-8 -> en_US
+    if (name == "C" || name == "POSIX")
+        name.clear();
+    return name;
+}
+
+int CompareText(std::string_view a, std::string_view b)
+{
+    const std::u32string ca = DecodeUtf8(a), cb = DecodeUtf8(b);
+    const std::u16string ua = ToUtf16(ca), ub = ToUtf16(cb);
+    const UCollationResult r = ucol_strcoll(Collator(), reinterpret_cast<const UChar*>(ua.data()),
+                                            static_cast<int32_t>(ua.size()),
+                                            reinterpret_cast<const UChar*>(ub.data()),
+                                            static_cast<int32_t>(ub.size()));
+    if (r != UCOL_EQUAL)
+        return r == UCOL_LESS ? -1 : 1;
+    return CompareFolded(CaseFold(ca), CaseFold(cb));
+}
+
+TextSortKey MakeTextSortKey(std::string_view text)
+{
+    const std::u32string cps = DecodeUtf8(text);
+    const std::u16string u = ToUtf16(cps);
+    TextSortKey key;
+    key.collation.resize(std::max<size_t>(64, u.size() * 4));
+    for (;;) {
+        const int32_t need = ucol_getSortKey(Collator(), reinterpret_cast<const UChar*>(u.data()),
+                                             static_cast<int32_t>(u.size()),
+                                             reinterpret_cast<uint8_t*>(key.collation.data()),
+                                             static_cast<int32_t>(key.collation.size()));
+        if (static_cast<size_t>(need) <= key.collation.size()) {
+            key.collation.resize(need > 0 ? need - 1 : 0);  // drop the terminating zero byte
+            break;
+        }
+        key.collation.resize(need);
+    }
+    key.folded = CaseFold(cps);
+    return key;
+}
+
+int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
+{
+    const int r = Sign(a.collation.compare(b.collation));
+    return r != 0 ? r : CompareFolded(a.folded, b.folded);
+}

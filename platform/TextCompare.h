@@ -1,0 +1,23 @@
+// Stand-in for the locale comparison behind sorted line lists: the user's locale, letter case ignored.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Compares two 8-bit texts (UTF-8 where valid) by the user's collation with letter case ignored.
+// Returns 0 only for texts that differ at most in letter case; any other difference orders them,
+// so a sorted list never merges two distinct names that merely share a collation weight.
+int CompareText(std::string_view a, std::string_view b);
+
+// A text's comparison key, computed once so that many comparisons of the same text stay cheap.
+// Comparing two keys gives the same sign as CompareText on their texts.
+struct TextSortKey {
+    std::string collation;  // the collator's sort key, compared as bytes
+    std::u32string folded;  // the case-folded code points, the tie-breaker
+};
+
+TextSortKey MakeTextSortKey(std::string_view text);
+int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
+
+// The locale the comparison follows: from LC_ALL, LC_COLLATE or LANG, or "" for the root locale.
+std::string CollationLocaleName();

@@ -1,0 +1,63 @@
+#include "TextCompare.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+struct CompareCase {
+    const char* name;
+    std::string a;
+    std::string b;
+    int expected;  // -1, 0, 1; 2 means "not equal, either order"
+    friend void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TextOrder : public ::testing::TestWithParam<CompareCase> {};
+
+}  // namespace
+
+TEST_P(TextOrder, CompareTextAndSortKeysAgree)
+{
+    const auto& c = GetParam();
+    const int direct = Sign(CompareText(c.a, c.b));
+    const int reverse = Sign(CompareText(c.b, c.a));
+    const int byKeys = Sign(CompareTextSortKeys(MakeTextSortKey(c.a), MakeTextSortKey(c.b)));
+    if (c.expected == 2)
+        EXPECT_NE(direct, 0);
+    else
+        EXPECT_EQ(direct, c.expected);
+    EXPECT_EQ(reverse, -direct) << "the order is antisymmetric";
+    EXPECT_EQ(byKeys, direct) << "keys order as the texts do";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, TextOrder,
+    ::testing::Values(CompareCase{"caseOnlyIsEqual", "prefs.js", "PREFS.JS", 0},
+                      CompareCase{"caseOfAccentedLetters", "\xc3\x84pfel", "\xc3\xa4PFEL", 0},
+                      CompareCase{"identical", "a", "a", 0},
+                      CompareCase{"lettersBeforeCase", "B.txt", "a.txt", 1},
+                      CompareCase{"alphabetic", "a.txt", "b.txt", -1},
+                      CompareCase{"prefixFirst", "abc", "abcd", -1},
+                      CompareCase{"accentCounts", "\xc3\xa9t\xc3\xa9", "ete", 2},
+                      CompareCase{"invalidBytesDistinct", "\xff", "\xfe", 2},
+                      CompareCase{"invalidVersusReplacementChar", "\xff", "\xef\xbf\xbd", 2},
+                      CompareCase{"truncatedSequence", "a\xc3", "a", 1},
+                      CompareCase{"nulInside", std::string("a\0b", 3), std::string("a\0c", 3), 2},
+                      CompareCase{"emptyFirst", "", "a", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextOrder, LocaleComesFromTheEnvironment)
+{
+    const char* saved = std::getenv("LC_ALL");
+    const std::string restore = saved ? saved : "";
+    ::setenv("LC_ALL", "de_DE.UTF-8@euro", 1);
+    EXPECT_EQ(CollationLocaleName(), "de_DE");
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(CollationLocaleName(), "");
+    if (saved)
+        ::setenv("LC_ALL", restore.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
