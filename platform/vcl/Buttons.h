@@ -1,0 +1,32 @@
+// Stand-in for the platform's push button with glyph: a QPushButton that can close its modal form with a result.
+#pragma once
+
+#include "Controls.h"
+
+#include <QPushButton>
+
+#include <string>
+
+// Results a modal form ends with (TForm::ShowModal).
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+class TBitBtn : public TControl {
+public:
+    explicit TBitBtn(TComponent* AOwner);
+
+    QPushButton* Button() const { return static_cast<QPushButton*>(Widget()); }
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    void SetGlyph(const QIcon& glyph) { Button()->setIcon(glyph); }
+    // Enter presses the default button of its window.
+    void SetDefault(bool isDefault) { Button()->setDefault(isDefault); }
+    // A result other than mrNone ends the modal run of the form that owns the button when it is clicked.
+    void SetModalResult(TModalResult result) { modalResult_ = result; }
+    TModalResult ModalResult() const { return modalResult_; }
+
+private:
+    void EndModal();
+
+    TModalResult modalResult_ = mrNone;
+};

@@ -1,0 +1,56 @@
+// Stand-in for the platform's common controls: the status line and the progress bar, both kept current on screen during a run.
+#pragma once
+
+#include "Controls.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+#include <chrono>
+#include <string>
+
+// The status line with one simple panel. A new SimpleText is painted at once: a run keeps the message
+// loop waiting, and the user should still see which drive is being searched.
+class TStatusBar : public TControl {
+public:
+    explicit TStatusBar(TComponent* AOwner);
+
+    QStatusBar* Bar() const { return static_cast<QStatusBar*>(Widget()); }
+
+    std::string SimpleText() const { return simpleText_; }
+    void SetSimpleText(const std::string& text);
+
+private:
+    QLabel* panel_;
+    std::string simpleText_;
+};
+
+// A bar from Min to Max. Position reads back what was set (within Min..Max). During a run it changes once per
+// directory, so the widget is brought up to date and painted at most every RepaintInterval; a change in
+// between is handed to the widget when the message loop next runs.
+class TProgressBar : public TControl {
+public:
+    static constexpr std::chrono::milliseconds RepaintInterval{40};
+
+    explicit TProgressBar(TComponent* AOwner);
+
+    QProgressBar* Bar() const { return static_cast<QProgressBar*>(Widget()); }
+
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    void SetRange(int min, int max);
+    int Position() const { return position_; }
+    void SetPosition(int position);
+
+    void SetVisible(bool visible) override;
+
+private:
+    void ShowPosition();
+
+    int min_ = 0;
+    int max_ = 100;
+    int position_ = 0;
+    bool flushQueued_ = false;
+    std::chrono::steady_clock::time_point lastPaint_{};
+};

@@ -1,0 +1,62 @@
+#include "Dialogs.h"
+
+#include "Forms.h"
+#include "Graphics.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace {
+
+TMessageBoxHandler& Handler()
+{
+    static TMessageBoxHandler handler;
+    return handler;
+}
+
+// The platform's boxes open centred on the screen, not over the window that asked for them.
+class CentredMessageBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+}  // namespace
+
+void ShowMessageBox(const TMessageBoxRequest& request)
+{
+    if (Handler()) {
+        Handler()(request);
+        return;
+    }
+    CentredMessageBox box;
+    box.setObjectName(QString::fromLatin1(MessageBoxObjectName));
+    box.setWindowTitle(ToQString(request.Caption));
+    box.setText(ToQString(request.Text));
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(request.Icon == TMsgIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void ShowMessage(const std::string& text)
+{
+    ShowMessageBox({Application ? Application->Title() : std::string(), text, TMsgIcon::None});
+}
+
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler)
+{
+    TMessageBoxHandler before = std::move(Handler());
+    Handler() = std::move(handler);
+    return before;
+}

@@ -1,0 +1,100 @@
+#include "StdCtrls.h"
+
+#include "Graphics.h"
+
+#include <QTextDocument>
+#include <QTextOption>
+
+TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, new QTextEdit)
+{
+    Edit()->setAcceptRichText(false);
+    Edit()->setTabChangesFocus(true);
+    QObject::connect(Edit(), &QTextEdit::textChanged, Edit(), [this] { TakeTyping(); });
+}
+
+void TMemo::Clear()
+{
+    Lines.Clear();
+    ShowLines();
+}
+
+void TMemo::ShowLines()
+{
+    if (!Visible())
+        return;
+    QString text = ToQString(Lines.Text());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The memo's lines end in CR LF; a last one that is empty is no line of its own.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    showing_ = true;
+    Edit()->setPlainText(text);
+    showing_ = false;
+}
+
+void TMemo::SetVisible(bool visible)
+{
+    const bool wasVisible = Visible();
+    TControl::SetVisible(visible);
+    if (visible && !wasVisible)
+        ShowLines();
+    else if (!visible && wasVisible) {
+        showing_ = true;
+        Edit()->clear();
+        showing_ = false;
+    }
+}
+
+void TMemo::TakeTyping()
+{
+    if (showing_ || !Visible())
+        return;
+    QString text = Edit()->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    Lines.SetText(FromQString(text));
+}
+
+void TMemo::SetWordWrap(bool wrap)
+{
+    Edit()->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+void TMemo::SetAlignment(Qt::Alignment alignment)
+{
+    QTextOption option = Edit()->document()->defaultTextOption();
+    option.setAlignment(alignment);
+    Edit()->document()->setDefaultTextOption(option);
+}
+
+void TMemo::SetBorder(bool border)
+{
+    Edit()->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TMemo::SetScrollBars(bool scrollBars)
+{
+    const auto policy = scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    Edit()->setHorizontalScrollBarPolicy(policy);
+    Edit()->setVerticalScrollBarPolicy(policy);
+}
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {}
+
+std::string TLabel::Caption() const
+{
+    return FromQString(Label()->text());
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    Label()->setText(ToQString(caption));
+    if (autoSize_)
+        Label()->adjustSize();
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    if (autoSize_)
+        Label()->adjustSize();
+}

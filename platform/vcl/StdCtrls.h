@@ -1,0 +1,54 @@
+// Stand-in for the platform's standard controls: the memo with its line list, and the label.
+#pragma once
+
+#include "Controls.h"
+#include "LineLists.h"
+
+#include <QLabel>
+#include <QTextEdit>
+
+#include <string>
+
+// A multi-line text box. Lines is the memo's text as the program sees it: routines without Qt load, add
+// and save through it. The widget shows Lines only while the memo is visible, so a hidden memo used as
+// a work buffer never copies its (possibly large) text into Qt; what the user types goes back into Lines.
+class TMemo : public TControl {
+public:
+    explicit TMemo(TComponent* AOwner);
+
+    QTextEdit* Edit() const { return static_cast<QTextEdit*>(Widget()); }
+
+    TMemoLines Lines;
+
+    // Empties the text.
+    void Clear();
+    // Shows the current Lines in the widget; call after changing Lines of a visible memo.
+    void ShowLines();
+
+    void SetVisible(bool visible) override;
+    void SetWordWrap(bool wrap);
+    void SetAlignment(Qt::Alignment alignment);
+    void SetBorder(bool border);
+    void SetScrollBars(bool scrollBars);
+    void SetReadOnly(bool readOnly) { Edit()->setReadOnly(readOnly); }
+
+private:
+    void TakeTyping();
+
+    bool showing_ = false;
+};
+
+// A line of text that sizes itself to its caption.
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+
+    QLabel* Label() const { return static_cast<QLabel*>(Widget()); }
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    void SetAutoSize(bool autoSize);
+
+private:
+    bool autoSize_ = true;
+};

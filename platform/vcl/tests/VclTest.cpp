@@ -1,0 +1,343 @@
+// The window layer: the platform's rules (title, error report), message boxes real and recorded, the handler
+// boundary, modal forms, the controls' own behaviour, and JPEG decoding of good and damaged streams.
+#include "Buttons.h"
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Jpeg.h"
+#include "Resources.h"
+#include "StdCtrls.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+// Collects the boxes instead of showing them, for as long as it lives.
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        before_ = SetMessageBoxHandler([this](const TMessageBoxRequest& r) { Boxes.push_back(r); });
+    }
+    ~BoxRecorder() { SetMessageBoxHandler(std::move(before_)); }
+    std::vector<TMessageBoxRequest> Boxes;
+
+private:
+    TMessageBoxHandler before_;
+};
+
+std::string Bytes(const QByteArray& a)
+{
+    return std::string(a.constData(), static_cast<size_t>(a.size()));
+}
+
+class ThrowingForm : public TForm {
+public:
+    explicit ThrowingForm(TComponent* AOwner) : TForm(AOwner) { throw EJPEG("Not a JPEG file: starts with 0x00 0x00"); }
+};
+
+}  // namespace
+
+class VclTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        app_ = new TApplication("vcl-tests");
+        app_->Initialize();
+        app_->SetTitle("Unittest");
+    }
+    void cleanupTestCase() { delete app_; }
+
+    void titleFromProgramFile_data();
+    void titleFromProgramFile();
+    void errorReportText_data();
+    void errorReportText();
+
+    void showMessageIsModalCentredWithOneOkAndNoIcon();
+    void handlerRecordsBoxesInOrderAndCanBeRemoved();
+    void exceptionLeavingAHandlerBecomesTheErrorReport();
+    void formThatCannotBeBuiltEndsTheProgramWithTheReport();
+    void showModalReturnsTheButtonsResultOrCancel();
+
+    void progressPositionReadsBackWithinRangeAndReachesTheWidget();
+    void hiddenMemoKeepsItsTextOutOfTheWidget();
+    void visibleMemoShowsLinesAndTakesTyping();
+
+    void jpegDecodesToRgbRows();
+    void damagedJpegRaisesInsteadOfCrashing_data();
+    void damagedJpegRaisesInsteadOfCrashing();
+    void missingResourceIsNamed();
+
+private:
+    TApplication* app_ = nullptr;
+};
+
+void VclTest::titleFromProgramFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("upper case with extension") << "/opt/TOOL.EXE" << "Tool";
+    QTest::newRow("first character kept in lower case") << "/usr/bin/unblurbed" << "unblurbed";
+    QTest::newRow("upper case without extension") << "UNBLURBED" << "Unblurbed";
+    QTest::newRow("cut at the first full stop") << "/x/My.Tool.exe" << "My";
+    QTest::newRow("full stop in a folder does not count") << "/a.b/Prog" << "Prog";
+    QTest::newRow("mixed case") << "/x/mYtOoL" << "mytool";
+    QTest::newRow("non-ASCII letters") << QString::fromUtf8("/x/ÄRGERLICH.bin") << QString::fromUtf8("Ärgerlich");
+    QTest::newRow("starts with a full stop") << "/x/.hidden" << "";
+    QTest::newRow("one character") << "/x/Q" << "Q";
+}
+
+void VclTest::titleFromProgramFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(QString::fromStdString(TitleFromProgramFile(path.toStdString())), title);
+}
+
+void VclTest::errorReportText_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("report");
+    QTest::newRow("letter") << QByteArray("Stream write error") << QByteArray("Stream write error.");
+    QTest::newRow("digit") << QByteArray("Error 5") << QByteArray("Error 5.");
+    QTest::newRow("path after the text") << QByteArray("Cannot open file C:\\prefs.js")
+                                         << QByteArray("Cannot open file C:\\prefs.js.");
+    QTest::newRow("full stop") << QByteArray("Done.") << QByteArray("Done.");
+    QTest::newRow("exclamation mark") << QByteArray("Oops!") << QByteArray("Oops!");
+    QTest::newRow("closing parenthesis") << QByteArray("Failed (5)") << QByteArray("Failed (5)");
+    QTest::newRow("hyphen sorts before the full stop") << QByteArray("a -") << QByteArray("a -");
+    QTest::newRow("slash sorts after the full stop") << QByteArray("a/") << QByteArray("a/.");
+    QTest::newRow("byte above 127") << QByteArray("Datei \xe4") << QByteArray("Datei \xe4.");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+}
+
+void VclTest::errorReportText()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, report);
+    QCOMPARE(QByteArray::fromStdString(ErrorReportText(Bytes(message))), report);
+}
+
+void VclTest::showMessageIsModalCentredWithOneOkAndNoIcon()
+{
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    int buttons = 0;
+    bool modal = false, centred = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QString::fromLatin1(MessageBoxObjectName));
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        modal = box->isModal();
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        centred = (box->frameGeometry().center() - screenCentre).manhattanLength() <= 2;
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowMessage("Netscape was not found.");
+    QCOMPARE(title, QString("Unittest"));
+    QCOMPARE(text, QString("Netscape was not found."));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, 1);
+    QVERIFY(modal);
+    QVERIFY(centred);
+}
+
+void VclTest::handlerRecordsBoxesInOrderAndCanBeRemoved()
+{
+    {
+        BoxRecorder recorder;
+        ShowMessage("first");
+        ShowMessage("second");
+        QCOMPARE(recorder.Boxes.size(), size_t{2});
+        QCOMPARE(recorder.Boxes[0].Text, std::string("first"));
+        QCOMPARE(recorder.Boxes[1].Text, std::string("second"));
+        QCOMPARE(recorder.Boxes[1].Caption, std::string("Unittest"));
+        QVERIFY(recorder.Boxes[1].Icon == TMsgIcon::None);
+    }
+    // With the recorder gone the real box is back.
+    bool sawBox = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            sawBox = true;
+            box->close();
+        }
+    });
+    ShowMessage("third");
+    QVERIFY(sawBox);
+}
+
+void VclTest::exceptionLeavingAHandlerBecomesTheErrorReport()
+{
+    BoxRecorder recorder;
+    QVERIFY(Application->RunHandler([] {}));
+    QVERIFY(!Application->RunHandler([] { throw EFOpenError("/data/prefs.js"); }));
+    QVERIFY(!Application->RunHandler([] { throw EWriteError(); }));
+    QVERIFY(!Application->RunHandler([] { throw 42; }));
+    QCOMPARE(recorder.Boxes.size(), size_t{3});
+    QCOMPARE(recorder.Boxes[0].Text, std::string("Cannot open file /data/prefs.js."));
+    QCOMPARE(recorder.Boxes[0].Caption, std::string("Unittest"));
+    QVERIFY(recorder.Boxes[0].Icon == TMsgIcon::Stop);
+    QCOMPARE(recorder.Boxes[1].Text, std::string("Stream write error."));
+    QCOMPARE(recorder.Boxes[2].Text, std::string("Unknown error."));
+}
+
+void VclTest::formThatCannotBeBuiltEndsTheProgramWithTheReport()
+{
+    BoxRecorder recorder;
+    {
+        TApplication second("second");
+        second.Initialize();
+        ThrowingForm* form = reinterpret_cast<ThrowingForm*>(1);
+        second.CreateForm(form);
+        QVERIFY(form == nullptr);
+        QVERIFY(second.MainForm() == nullptr);
+        QVERIFY(second.Terminated());
+        QCOMPARE(second.ExitCode(), 1);
+        second.Run();  // returns at once: there is nothing to show
+    }
+    Application = app_;
+    QCOMPARE(recorder.Boxes.size(), size_t{1});
+    QCOMPARE(recorder.Boxes[0].Text, std::string("JPEG error: Not a JPEG file: starts with 0x00 0x00."));
+    QVERIFY(recorder.Boxes[0].Icon == TMsgIcon::Stop);
+}
+
+void VclTest::showModalReturnsTheButtonsResultOrCancel()
+{
+    TForm form(nullptr);
+    auto* ok = new TBitBtn(&form);
+    ok->SetModalResult(mrOk);
+    form.setCentralWidget(ok->Widget());
+
+    QTimer::singleShot(0, [&] { ok->Button()->click(); });
+    QCOMPARE(form.ShowModal(), int(mrOk));
+    QVERIFY(!form.isVisible());
+
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QApplication::activeModalWidget() == &form);
+        form.Close();
+    });
+    QCOMPARE(form.ShowModal(), int(mrCancel));
+}
+
+void VclTest::progressPositionReadsBackWithinRangeAndReachesTheWidget()
+{
+    TForm form(nullptr);
+    auto* bar = new TProgressBar(&form);
+    form.setCentralWidget(bar->Widget());
+    bar->SetRange(0, 10000);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int i = 1; i <= 500; ++i) {
+        bar->SetPosition(bar->Position() + 1);
+        QCOMPARE(bar->Position(), i);
+    }
+    bar->SetPosition(10000);
+    QCOMPARE(bar->Position(), 10000);
+    bar->SetPosition(10001);
+    QCOMPARE(bar->Position(), 10000);
+    bar->SetPosition(-1);
+    QCOMPARE(bar->Position(), 0);
+    bar->SetPosition(1234);
+    // A change that came too soon after the last paint reaches the widget once the loop runs.
+    QTRY_COMPARE(bar->Bar()->value(), 1234);
+}
+
+void VclTest::hiddenMemoKeepsItsTextOutOfTheWidget()
+{
+    TForm form(nullptr);
+    auto* memo = new TMemo(&form);
+    memo->SetVisible(false);
+    memo->Lines.Add("C:/one/prefs.js");
+    memo->Lines.Add("C:/two/prefs.js");
+    QCOMPARE(memo->Lines.Count(), 2);
+    QVERIFY(memo->Edit()->document()->isEmpty());
+    memo->Clear();
+    QCOMPARE(memo->Lines.Count(), 0);
+}
+
+void VclTest::visibleMemoShowsLinesAndTakesTyping()
+{
+    TForm form(nullptr);
+    auto* memo = new TMemo(&form);
+    form.setCentralWidget(memo->Widget());
+    memo->Lines.Add("first");
+    memo->Lines.Add("");
+    memo->Lines.Add("third");
+    memo->ShowLines();
+    QCOMPARE(memo->Edit()->toPlainText(), QString("first\n\nthird"));
+    memo->Edit()->setPlainText("typed\nby hand");
+    QCOMPARE(memo->Lines.Text(), std::string("typed\r\nby hand"));
+    QCOMPARE(memo->Lines.Count(), 2);
+}
+
+void VclTest::jpegDecodesToRgbRows()
+{
+    TJPEGImage picture = LoadJPEGResource("pellinor.jpg");
+    QCOMPARE(picture.Width(), 150);
+    QCOMPARE(picture.Height(), 35);
+    QCOMPARE(picture.Pixels().size(), size_t{150 * 35 * 3});
+    // The word mark is drawn on white: the top-right pixel is (nearly) white.
+    const unsigned char* last = &picture.Pixels()[(150 - 1) * 3];
+    QVERIFY(last[0] > 240 && last[1] > 240 && last[2] > 240);
+}
+
+void VclTest::damagedJpegRaisesInsteadOfCrashing_data()
+{
+    const QByteArray good = ResourceBytes("pellinor.jpg");
+    QByteArray noScanData = good.left(good.indexOf("\xff\xda"));
+    QByteArray scrambled = good;
+    for (qsizetype i = good.indexOf("\xff\xda") + 20; i < scrambled.size() - 2; i += 7)
+        scrambled[i] = static_cast<char>(0xff);
+    QByteArray badMarker = good;
+    badMarker[2] = 0x00;
+
+    QTest::addColumn<QByteArray>("stream");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not a JPEG") << QByteArray("GIF89a this is not what it claims");
+    QTest::newRow("only the start marker") << good.left(2);
+    QTest::newRow("header without scan") << noScanData;
+    QTest::newRow("cut in the middle of the data") << good.left(good.size() / 2);
+    QTest::newRow("scan data scrambled") << scrambled;
+    QTest::newRow("broken marker after SOI") << badMarker;
+}
+
+void VclTest::damagedJpegRaisesInsteadOfCrashing()
+{
+    QFETCH(QByteArray, stream);
+    TJPEGImage picture;
+    try {
+        picture.LoadFromBytes(reinterpret_cast<const unsigned char*>(stream.constData()), static_cast<size_t>(stream.size()));
+        QFAIL("no error raised");
+    } catch (const EJPEG& e) {
+        const std::string text = e.Message;
+        QVERIFY2(text.rfind("JPEG error: ", 0) == 0 && text.size() > 12, text.c_str());
+    }
+    QVERIFY(picture.Empty());
+}
+
+void VclTest::missingResourceIsNamed()
+{
+    try {
+        ResourceBytes("NOSUCHTHING");
+        QFAIL("no error raised");
+    } catch (const EResNotFound& e) {
+        QCOMPARE(e.Message, std::string("Resource NOSUCHTHING not found"));
+    }
+}
+
+QTEST_MAIN(VclTest)
+#include "VclTest.moc"
