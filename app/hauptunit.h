@@ -1,0 +1,44 @@
+// The main window: the picture, the explanatory text, and the button whose run searches every fixed drive.
+#pragma once
+
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "FindFile.h"
+#include "Forms.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+
+#include <string>
+
+class TMainForm : public TForm {
+public:
+    explicit TMainForm(TComponent* AOwner);
+
+    TStatusBar* StatusBar1;
+    TMainMenu* MainMenu1;
+    TMenuItem* Info1;
+    TMenuItem* info2;
+    TPanel* Panel1;
+    TBitBtn* BitBtn1;
+    TProgressBar* ProgressBar1;
+    TMemo* Memo1;
+    TImage* Image1;
+    TMemo* Memo3;  // the patch pass's work buffer
+    TzkFindFile* zkFindFile1;
+    TMemo* Memo2;  // the found-file list
+
+    void BitBtn1Click(TObject* Sender);
+    void zkFindFile1AfterExecute(TObject* Sender);
+    void zkFindFile1NewPath(TObject* Sender, std::string NewPath, bool& Abort);
+    void Info1Click(TObject* Sender);
+
+private:
+    void Define();
+    void Place();
+    void ReturnToIdle();
+};
+
+extern TMainForm* MainForm;
+
+// Searches one drive with MainForm's finder; its events fill the found-file list and move the bar.
+void SearchDrive(const std::string& Root);

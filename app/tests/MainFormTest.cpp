@@ -1,0 +1,408 @@
+// The main window: start-up and its idle look, runs over a drive table of temporary folders, the progress
+// bar's count, the error report with the return to idle, and the pictures the program carries.
+#include "Dialogs.h"
+#include "Drives.h"
+#include "Exceptions.h"
+#include "Graphics.h"
+#include "Jpeg.h"
+#include "Resources.h"
+#include "hauptunit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        before_ = SetMessageBoxHandler([this](const TMessageBoxRequest& r) { Boxes.push_back(r); });
+    }
+    ~BoxRecorder() { SetMessageBoxHandler(std::move(before_)); }
+    std::vector<TMessageBoxRequest> Boxes;
+
+private:
+    TMessageBoxHandler before_;
+};
+
+void MakeFile(const fs::path& p, bool readOnly = false)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "// preferences\n";
+    if (readOnly)
+        fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// What the window showed while a run went on, seen from the finder's events.
+struct RunLog {
+    std::vector<int> positions;       // the bar after each listed directory
+    std::vector<std::string> status;  // each new status text seen while listing
+    int searches = 0;                 // drives searched (AfterExecute)
+};
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void startupShowsTheIdleWindowAndEndsWithCodeZero();
+    void windowDefinitionIsPlacedAtItsSizes();
+    void picturesCarriedByTheProgram();
+
+    void runSearchesOnlyFixedDrivesInLetterOrder();
+    void runWithoutFixedDrives();
+    void secondRunStartsFromAnEmptyListAndPositionZero();
+    void progressWrapsAtTenThousandDirectories();
+    void errorInARunIsReportedAndTheWindowReturnsToIdle();
+
+private:
+    // Builds the main window for one test; the global follows, as the plain routines reach it that way.
+    void Build();
+    void Watch(RunLog& log);
+    std::string Root(const char* letter) const { return (fs::path(dir_->path().toStdString()) / letter).string() + "/"; }
+    // A tree for each of several drives: C and D fixed, the other letters of other kinds.
+    void DrivesCAndD();
+
+    TApplication* app_ = nullptr;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void MainFormTest::initTestCase()
+{
+    app_ = new TApplication("mainform_tests");
+    app_->Initialize();
+}
+
+void MainFormTest::cleanupTestCase()
+{
+    RestoreDriveTable();
+    delete app_;
+}
+
+void MainFormTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void MainFormTest::cleanup()
+{
+    RestoreDriveTable();
+    if (MainForm != Application->MainForm())
+        delete MainForm;
+    MainForm = nullptr;
+    dir_.reset();
+}
+
+void MainFormTest::Build()
+{
+    MainForm = new TMainForm(Application);
+    MainForm->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+}
+
+void MainFormTest::Watch(RunLog& log)
+{
+    TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
+    MainForm->zkFindFile1->OnNewPath = [&log, onNewPath](TObject* Sender, std::string NewPath, bool& Abort) {
+        onNewPath(Sender, NewPath, Abort);
+        log.positions.push_back(MainForm->ProgressBar1->Position());
+        const std::string status = MainForm->StatusBar1->SimpleText();
+        if (log.status.empty() || log.status.back() != status)
+            log.status.push_back(status);
+    };
+    TNotifyEvent afterExecute = MainForm->zkFindFile1->AfterExecute;
+    MainForm->zkFindFile1->AfterExecute = [&log, afterExecute](TObject* Sender) {
+        afterExecute(Sender);
+        ++log.searches;
+    };
+}
+
+void MainFormTest::DrivesCAndD()
+{
+    const fs::path top = dir_->path().toStdString();
+    MakeFile(top / "A/prefs.js");          // removable
+    MakeFile(top / "C/prefs.js");
+    MakeFile(top / "C/a/prefs.js");
+    MakeFile(top / "C/a/prefs.js.bak");
+    MakeFile(top / "C/a/user.js");
+    MakeFile(top / "C/b/deep/prefs.js");
+    MakeFile(top / "C/ro/prefs.js", true);  // read-only files are left out
+    MakeFile(top / "D/prefs.js");
+    MakeFile(top / "D/x/prefs.js");
+    MakeFile(top / "E/prefs.js");          // remote
+    MakeFile(top / "F/prefs.js");          // optical
+    MakeFile(top / "G/prefs.js");          // RAM disk
+    ReplaceDriveTable({
+        {'A', Root("A"), DRIVE_REMOVABLE},
+        {'C', Root("C"), DRIVE_FIXED},
+        {'D', Root("D"), DRIVE_FIXED},
+        {'E', Root("E"), DRIVE_REMOTE},
+        {'F', Root("F"), DRIVE_CDROM},
+        {'G', Root("G"), DRIVE_RAMDISK},
+    });
+}
+
+void MainFormTest::startupShowsTheIdleWindowAndEndsWithCodeZero()
+{
+    Application->CreateForm(MainForm);
+    QVERIFY(MainForm);
+    QVERIFY(Application->MainForm() == MainForm);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(MainForm->isVisible());
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY((MainForm->geometry().center() - screenCentre).manhattanLength() <= 2);
+        QVERIFY(MainForm->BitBtn1->Visible() && MainForm->BitBtn1->Button()->isVisible());
+        QVERIFY(!MainForm->ProgressBar1->Visible() && !MainForm->ProgressBar1->Bar()->isVisible());
+        QCOMPARE(MainForm->ProgressBar1->Position(), 0);
+        QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string());
+        QVERIFY(!MainForm->Memo2->Edit()->isVisible() && !MainForm->Memo3->Edit()->isVisible());
+        QCOMPARE(MainForm->Memo2->Lines.Count(), 0);
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+        checked = true;
+        MainForm->Close();
+    });
+    Application->Run();
+    QVERIFY(checked);
+    QVERIFY(Application->Terminated());
+    QCOMPARE(Application->ExitCode(), 0);
+}
+
+void MainFormTest::windowDefinitionIsPlacedAtItsSizes()
+{
+    Build();
+    TMainForm* f = MainForm;
+    QCOMPARE(f->Caption(), std::string("Netscape - unblurbed ! V1.1"));
+    QCOMPARE(f->ClientWidth(), 354);
+    QCOMPARE(f->ClientHeight(), 374);
+    QCOMPARE(f->StatusBar1->Height(), 19);
+    QCOMPARE(f->Panel1->Width(), 354);
+    QCOMPARE(f->Panel1->Height(), 355);
+
+    QCOMPARE(f->info2->Caption(), std::string("&Info"));
+    QCOMPARE(f->Info1->Caption(), std::string("&pellinor"));
+    QCOMPARE(f->MainMenu1->MenuBar()->actions().size(), 1);
+    QCOMPARE(f->info2->Menu()->actions().value(0), f->Info1->Action());
+
+    const struct {
+        TControl* control;
+        QRect bounds;
+    } placed[] = {{f->Image1, {85, 16, 184, 157}},
+                  {f->Memo1, {25, 180, 304, 133}},
+                  {f->BitBtn1, {80, 320, 185, 25}},
+                  {f->ProgressBar1, {21, 325, 313, 20}}};
+    for (const auto& p : placed) {
+        QVERIFY(p.control->Widget()->parentWidget() == f->Panel1->Widget());
+        QCOMPARE(p.control->Widget()->geometry(), p.bounds);
+    }
+
+    QCOMPARE(f->BitBtn1->Caption(), std::string("Make Netscape unblurbed !"));
+    QVERIFY(f->BitBtn1->Button()->font().bold());
+    QVERIFY(f->BitBtn1->Button()->icon().isNull());
+    const QFontMetrics bold(f->BitBtn1->Button()->font());
+    QVERIFY2(bold.horizontalAdvance(f->BitBtn1->Button()->text()) + 8 <= 185, "the button's caption does not fit");
+    QCOMPARE(f->ProgressBar1->Min(), 0);
+    QCOMPARE(f->ProgressBar1->Max(), 10000);
+
+    const std::vector<std::string> lines{"This small tool removes the",
+                                         "advertisment while opening the email service",
+                                         "in Netscape. ",
+                                         "",
+                                         "By clicking on the button below Netscape will",
+                                         "be searched for on this computer and the",
+                                         "advertisment screen will be turned off",
+                                         "permanently."};
+    QCOMPARE(f->Memo1->Lines.Count(), 8);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(f->Memo1->Lines.Strings(i), lines[static_cast<size_t>(i)]);
+    // Every line shows whole: one screen line each, and all of them inside the box.
+    QTextDocument* doc = f->Memo1->Edit()->document();
+    QCOMPARE(doc->blockCount(), 8);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        QCOMPARE(b.layout()->lineCount(), 1);
+    QVERIFY(doc->documentLayout()->documentSize().height() <= f->Memo1->Edit()->viewport()->height());
+    QCOMPARE(f->Memo1->Edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    TzkFindFile* finder = f->zkFindFile1;
+    QVERIFY(finder->Attributes == (TAttrOptions{ffHidden, ffSysFile}));
+    QCOMPARE(finder->Filter, std::string("prefs.js"));
+    QVERIFY(finder->Recurse && finder->StrictRO && finder->Sorted);
+    QCOMPARE(finder->Directory, std::string());
+}
+
+void MainFormTest::picturesCarriedByTheProgram()
+{
+    Build();
+    QCOMPARE(MainForm->Image1->Picture().Width(), 184);
+    QCOMPARE(MainForm->Image1->Picture().Height(), 157);
+
+    const QByteArray logo = ResourceBytes("pellinor.jpg");
+    const TJPEGHeader h = ReadJPEGHeader(reinterpret_cast<const unsigned char*>(logo.constData()), size_t(logo.size()));
+    QCOMPARE(h.Width, 150);
+    QCOMPARE(h.Height, 35);
+    QVERIFY(h.HasJFIF);
+    QCOMPARE(h.JFIFMajor, 1);
+    QCOMPARE(h.JFIFMinor, 1);
+    QCOMPARE(h.BitsPerSample, 8);
+    QVERIFY(!h.Progressive);
+    QCOMPARE(h.Components, 3);
+    QCOMPARE(h.Sampling, (std::vector<std::pair<int, int>>{{2, 2}, {1, 1}, {1, 1}}));
+
+    QImage icon = QImage::fromData(ResourceBytes("MAINICON"), "PNG");
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QVERIFY(icon.colorCount() > 0 && icon.colorCount() <= 256);
+
+    // The hand: black and white only, the rest transparent, its finger tip on the hot spot (0, 0).
+    const QImage hand = QImage::fromData(ResourceBytes("URLHAND"), "PNG").convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(hand.size(), QSize(32, 32));
+    QSet<QRgb> opaque;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (qAlpha(hand.pixel(x, y)) == 255)
+                opaque.insert(hand.pixel(x, y));
+            else
+                QCOMPARE(qAlpha(hand.pixel(x, y)), 0);
+    QCOMPARE(opaque, (QSet<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));
+    QCOMPARE(qAlpha(hand.pixel(0, 0)), 255);
+    QCOMPARE(LoadCursorResource("URLHAND", {0, 0}).hotSpot(), QPoint(0, 0));
+}
+
+void MainFormTest::runSearchesOnlyFixedDrivesInLetterOrder()
+{
+    DrivesCAndD();
+    Build();
+    RunLog log;
+    Watch(log);
+    MainForm->BitBtn1->Button()->click();
+
+    const std::vector<std::string> found{Root("C") + "prefs.js", Root("C") + "a/prefs.js",
+                                         Root("C") + "b/deep/prefs.js", Root("D") + "prefs.js",
+                                         Root("D") + "x/prefs.js"};
+    QCOMPARE(MainForm->Memo2->Lines.Count(), int(found.size()));
+    for (int i = 0; i < MainForm->Memo2->Lines.Count(); ++i)
+        QCOMPARE(MainForm->Memo2->Lines.Strings(i), found[size_t(i)]);
+    QCOMPARE(log.status, (std::vector<std::string>{"Searching... " + Root("C"), "Searching... " + Root("D")}));
+    QCOMPARE(log.searches, 2);
+    // C lists C, a, b, b/deep and ro; D lists D and x: one count across both drives.
+    QCOMPARE(log.positions, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+    QVERIFY(MainForm->BitBtn1->Visible());
+    QVERIFY(!MainForm->ProgressBar1->Visible());
+    QCOMPARE(MainForm->ProgressBar1->Position(), 0);
+}
+
+void MainFormTest::runWithoutFixedDrives()
+{
+    const fs::path top = dir_->path().toStdString();
+    MakeFile(top / "A/prefs.js");
+    MakeFile(top / "Z/prefs.js");
+    ReplaceDriveTable({{'A', Root("A"), DRIVE_REMOVABLE}, {'Z', Root("Z"), DRIVE_REMOTE}});
+    Build();
+    RunLog log;
+    Watch(log);
+    MainForm->BitBtn1->Button()->click();
+    QCOMPARE(log.searches, 0);
+    QCOMPARE(MainForm->Memo2->Lines.Count(), 0);
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+    QVERIFY(MainForm->BitBtn1->Visible());
+    QVERIFY(!MainForm->ProgressBar1->Visible());
+}
+
+void MainFormTest::secondRunStartsFromAnEmptyListAndPositionZero()
+{
+    DrivesCAndD();
+    Build();
+    MainForm->BitBtn1->Button()->click();
+    QCOMPARE(MainForm->Memo2->Lines.Count(), 5);
+
+    // Between the runs D goes away and C loses a file: nothing of the first list may remain.
+    fs::remove(fs::path(Root("C")) / "a/prefs.js");
+    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    RunLog log;
+    Watch(log);
+    MainForm->BitBtn1->Button()->click();
+    QCOMPARE(MainForm->Memo2->Lines.Count(), 2);
+    QCOMPARE(MainForm->Memo2->Lines.Strings(0), Root("C") + "prefs.js");
+    QCOMPARE(MainForm->Memo2->Lines.Strings(1), Root("C") + "b/deep/prefs.js");
+    QCOMPARE(log.positions.front(), 1);
+}
+
+void MainFormTest::progressWrapsAtTenThousandDirectories()
+{
+    const fs::path c = fs::path(dir_->path().toStdString()) / "C";
+    for (int i = 0; i < 10000; ++i)
+        fs::create_directories(c / QString::asprintf("d%05d", i).toStdString());
+    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    Build();
+    RunLog log;
+    Watch(log);
+    MainForm->BitBtn1->Button()->click();
+
+    // C and its 10000 folders: 10001 directories listed.
+    QCOMPARE(log.positions.size(), size_t{10001});
+    QCOMPARE(log.positions[9998], 9999);
+    QCOMPARE(log.positions[9999], 0);
+    QCOMPARE(log.positions[10000], 1);
+    QVERIFY(std::find(log.positions.begin(), log.positions.end(), 10000) == log.positions.end());
+    QCOMPARE(MainForm->ProgressBar1->Position(), 0);
+}
+
+void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
+{
+    DrivesCAndD();
+    Build();
+    // A platform error inside the run, raised while D is being listed.
+    TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
+    MainForm->zkFindFile1->OnNewPath = [this, onNewPath](TObject* Sender, std::string NewPath, bool& Abort) {
+        if (NewPath.rfind(Root("D"), 0) == 0)
+            throw EFOpenError(Root("D") + "prefs.js");
+        onNewPath(Sender, NewPath, Abort);
+    };
+    BoxRecorder boxes;
+    MainForm->BitBtn1->Button()->click();
+
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QCOMPARE(boxes.Boxes[0].Text, "Cannot open file " + Root("D") + "prefs.js.");
+    QCOMPARE(boxes.Boxes[0].Caption, Application->Title());
+    QVERIFY(boxes.Boxes[0].Icon == TMsgIcon::Stop);
+    // Back to idle; the status line keeps what the run last set, the list what it had found.
+    QVERIFY(MainForm->BitBtn1->Visible());
+    QVERIFY(!MainForm->ProgressBar1->Visible());
+    QCOMPARE(MainForm->ProgressBar1->Position(), 0);
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), "Searching... " + Root("D"));
+    QCOMPARE(MainForm->Memo2->Lines.Count(), 3);
+
+    // And a new run can start without restarting.
+    MainForm->zkFindFile1->OnNewPath = onNewPath;
+    MainForm->BitBtn1->Button()->click();
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QCOMPARE(MainForm->Memo2->Lines.Count(), 5);
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+}
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"
