@@ -170,25 +170,38 @@ void MainFormTest::startupShowsTheIdleWindowAndEndsWithCodeZero()
     Application->CreateForm(MainForm);
     QVERIFY(MainForm);
     QVERIFY(Application->MainForm() == MainForm);
-    bool checked = false;
+    // What the running window shows is taken inside the loop and checked once the loop has ended.
+    struct {
+        bool seen = false, shown = false, centred = false, buttonShown = false, barShown = true, memosShown = true;
+        int position = -1;
+        std::string status = "?";
+    } idle;
     QTimer::singleShot(0, [&] {
-        QVERIFY(MainForm->isVisible());
+        idle.seen = true;
+        idle.shown = MainForm->isVisible();
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        QVERIFY((MainForm->geometry().center() - screenCentre).manhattanLength() <= 2);
-        QVERIFY(MainForm->BitBtn1->Visible() && MainForm->BitBtn1->Button()->isVisible());
-        QVERIFY(!MainForm->ProgressBar1->Visible() && !MainForm->ProgressBar1->Bar()->isVisible());
-        QCOMPARE(MainForm->ProgressBar1->Position(), 0);
-        QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string());
-        QVERIFY(!MainForm->Memo2->Edit()->isVisible() && !MainForm->Memo3->Edit()->isVisible());
-        QCOMPARE(MainForm->Memo2->Lines.Count(), 0);
-        QVERIFY(!QGuiApplication::windowIcon().isNull());
-        checked = true;
+        // Centred by the window's size; the frame the desktop adds may shift it by its own width.
+        idle.centred = (MainForm->frameGeometry().center() - screenCentre).manhattanLength() <= 10;
+        idle.buttonShown = MainForm->BitBtn1->Visible() && MainForm->BitBtn1->Button()->isVisible();
+        idle.barShown = MainForm->ProgressBar1->Visible() || MainForm->ProgressBar1->Bar()->isVisible();
+        idle.memosShown = MainForm->Memo2->Edit()->isVisible() || MainForm->Memo3->Edit()->isVisible();
+        idle.position = MainForm->ProgressBar1->Position();
+        idle.status = MainForm->StatusBar1->SimpleText();
         MainForm->Close();
     });
     Application->Run();
-    QVERIFY(checked);
     QVERIFY(Application->Terminated());
     QCOMPARE(Application->ExitCode(), 0);
+    QVERIFY(idle.seen);
+    QVERIFY(idle.shown);
+    QVERIFY(idle.centred);
+    QVERIFY(idle.buttonShown);
+    QVERIFY(!idle.barShown);
+    QCOMPARE(idle.position, 0);
+    QCOMPARE(idle.status, std::string());
+    QVERIFY(!idle.memosShown);
+    QCOMPARE(MainForm->Memo2->Lines.Count(), 0);
+    QVERIFY(!QGuiApplication::windowIcon().isNull());
 }
 
 void MainFormTest::windowDefinitionIsPlacedAtItsSizes()

@@ -4,10 +4,12 @@
 #include "Dialogs.h"
 #include "Graphics.h"
 #include "Menus.h"
+#include "Resources.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -145,6 +147,9 @@ void TApplication::Initialize()
     }
     QApplication::setQuitOnLastWindowClosed(false);
     title_ = TitleFromProgramFile(FromQString(QCoreApplication::applicationFilePath()));
+    // The program's icon resource, when it has one, marks every window and the taskbar entry.
+    if (QFile::exists(QStringLiteral(":/MAINICON")))
+        SetIcon(LoadIconResource("MAINICON"));
 }
 
 void TApplication::Run()

@@ -30,6 +30,7 @@ void TMemo::ShowLines()
     showing_ = true;
     Edit()->setPlainText(text);
     showing_ = false;
+    shownText_ = text;
 }
 
 void TMemo::SetVisible(bool visible)
@@ -42,6 +43,7 @@ void TMemo::SetVisible(bool visible)
         showing_ = true;
         Edit()->clear();
         showing_ = false;
+        shownText_.clear();
     }
 }
 
@@ -49,7 +51,11 @@ void TMemo::TakeTyping()
 {
     if (showing_ || !Visible())
         return;
+    // Format changes (margins, options) also report a change; only a different text is the user's.
     QString text = Edit()->toPlainText();
+    if (text == shownText_)
+        return;
+    shownText_ = text;
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     Lines.SetText(FromQString(text));
 }

@@ -36,6 +36,7 @@ private:
     void TakeTyping();
 
     bool showing_ = false;
+    QString shownText_;  // the widget's text as last shown or taken
 };
 
 // A line of text that sizes itself to its caption.

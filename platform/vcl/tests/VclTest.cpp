@@ -279,7 +279,10 @@ void VclTest::visibleMemoShowsLinesAndTakesTyping()
     memo->Lines.Add("third");
     memo->ShowLines();
     QCOMPARE(memo->Edit()->toPlainText(), QString("first\n\nthird"));
-    memo->Edit()->setPlainText("typed\nby hand");
+    memo->Edit()->selectAll();
+    QTest::keyClicks(memo->Edit(), "typed");
+    QTest::keyClick(memo->Edit(), Qt::Key_Return);
+    QTest::keyClicks(memo->Edit(), "by hand");
     QCOMPARE(memo->Lines.Text(), std::string("typed\r\nby hand"));
     QCOMPARE(memo->Lines.Count(), 2);
 }
