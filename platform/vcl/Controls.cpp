@@ -46,6 +46,7 @@ void TControl::SetColor(const QColor& color)
 {
     QPalette palette = widget_->palette();
     palette.setColor(widget_->backgroundRole(), color);
+    palette.setColor(QPalette::Base, color);  // what text boxes fill their inside with
     widget_->setPalette(palette);
     widget_->setAutoFillBackground(true);
 }
