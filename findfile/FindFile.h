@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+class TDirectory;
 
 enum TAttrOption { ffReadOnly, ffHidden, ffSysFile, ffVolumeID, ffDirectory };
 
@@ -58,5 +61,12 @@ public:
     int32_t DirCount = 0;
     int32_t FileCount = 0;
 
-    // (private operations of the walk are declared by the implementation)
+private:
+    class TWorkList;
+
+    void ScanTree(const std::string& path);
+    // Lists the matches of one directory; `listing` is its entries when the walk has read them already.
+    void ScanDirectory(const std::string& path, const std::shared_ptr<TDirectory>& listing = nullptr);
+    void AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing);
+    bool PassesReadOnlyRule(int attr) const;
 };

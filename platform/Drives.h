@@ -1,6 +1,9 @@
 // Stand-in for drive letters and GetDriveTypeA: the roots a run probes from A to Z, and the kind of each.
 #pragma once
 
+#include "MountTable.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,31 @@ struct TDriveEntry {
     unsigned type;
 };
 
-// Replaces the table read from the machine (for tests, or a caller that knows better); an empty
-// optional-like call, RestoreDriveTable, goes back to the machine's own.
+// Replaces the table read from the machine (for tests, or a caller that knows better);
+// RestoreDriveTable goes back to the machine's own.
 void ReplaceDriveTable(std::vector<TDriveEntry> table);
 void RestoreDriveTable();
+
+// What the machine says of one mount beyond the table's line: whether its mount point is a folder, and
+// the block device behind it, if any.
+struct TMountProbe {
+    bool directory = true;
+    bool blockDevice = false;
+    bool removable = false;
+    bool optical = false;
+};
+using TMountProber = std::function<TMountProbe(const TMountEntry&)>;
+
+// The kind of drive one mount is: the root file system and a disk file system on a local, not removable
+// block device are fixed; network file systems remote; tmpfs and ramfs RAM disks; pseudo file systems
+// and mounts of single files no root at all.
+unsigned DriveTypeOfMount(const TMountEntry& mount, const TMountProbe& probe);
+
+// The drive table a mount table gives: mount points in the table's order, letters from A, at most 26.
+// A mount point mounted over again keeps its first letter and takes the kind of the mount on top. When
+// there are more than 26, mounts that are no drive at all give up their letters first, so that pseudo
+// file systems never crowd a disk out of the table.
+std::vector<TDriveEntry> DriveTableOf(const std::vector<TMountEntry>& mounts, const TMountProber& probe);
+
+// The machine's own probe: stat of the mount point and of the source device, and /sys/dev/block.
+TMountProbe ProbeMount(const TMountEntry& mount);

@@ -90,11 +90,36 @@ std::optional<FileAccess> FileAccessOf(const std::string& path)
     return FileAccess{static_cast<unsigned>(st.st_mode & 0777), st.st_uid, st.st_gid};
 }
 
+namespace {
+
+// Reserves the blocks the new content needs before any old byte is overwritten, so a full disk is found
+// while the file is still whole. File systems that cannot reserve just go on; the write then reports it.
+void ReserveSpace(int fd, size_t size)
+{
+    if (size == 0)
+        return;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        throw EWriteError();
+}
+
+// A new name is only durable once its folder is on disk too.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+        throw EWriteError();
+}
+
+}  // namespace
+
 void WriteFileBytes(const std::string& path, const std::string& bytes, const std::optional<FileAccess>& access)
 {
     // Refuse anything but a regular file before opening it: opening a device for writing can act on it.
     struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    const bool existed = ::lstat(path.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode))
         throw EFCreateError(path);
     // A new file starts with no access for others until it has its final bits, so a copy of a private
     // file is never readable by others, even for a moment.
@@ -105,11 +130,15 @@ void WriteFileBytes(const std::string& path, const std::string& bytes, const std
         throw EFCreateError(path);
     if (access)
         ApplyAccess(fd.get(), *access, path);
-    if (::ftruncate(fd.get(), 0) != 0)
-        throw EFCreateError(path);
+    ReserveSpace(fd.get(), bytes.size());
+    // Overwrite from the start and cut what is left over, which ends as a truncate-and-write does.
     WriteAll(fd.get(), bytes);
+    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+        throw EWriteError();
     if (::fsync(fd.get()) != 0)
         throw EWriteError();
     if (::close(fd.release()) != 0)
         throw EWriteError();
+    if (!existed)
+        SyncFolderOf(path);
 }

@@ -19,7 +19,9 @@ struct FileAccess {
 std::optional<FileAccess> FileAccessOf(const std::string& path);
 
 // Creates the file anew, or truncates it in place when it exists, and writes the bytes as they stand,
-// then flushes them to disk. A symbolic link or any other non-regular file at that path is never written
+// then flushes them to disk (and, for a new file, its folder). The space is reserved before the first old
+// byte is overwritten, so a full disk leaves an existing file whole where the file system can reserve.
+// A symbolic link or any other non-regular file at that path is never written
 // through. With `access` given the file gets exactly those permission bits and, where this process may,
 // that owner and group; otherwise a new file gets the default bits and an existing one keeps its own.
 // Throws EFCreateError("Cannot create file <path>") or EWriteError("Stream write error").

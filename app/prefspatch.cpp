@@ -1,0 +1,116 @@
+#include "prefspatch.h"
+
+#include "Exceptions.h"
+#include "FileIO.h"
+
+#include <array>
+
+namespace {
+
+bool IsWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsProgramWord(std::string_view word)
+{
+    static constexpr std::array<std::string_view, 9> words{"function", "import", "export", "class",  "const",
+                                                           "let",      "var",    "require", "module"};
+    for (std::string_view w : words)
+        if (word == w)
+            return true;
+    return false;
+}
+
+// Index just past a string literal that opens at `i` with `quote`. Quotes and backquotes end at their
+// own kind; a plain quote also ends at a line break, as JavaScript does not let it run on.
+size_t SkipString(std::string_view text, size_t i, char quote)
+{
+    for (++i; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            ++i;
+        else if (c == quote)
+            return i + 1;
+        else if (quote != '`' && (c == '\n' || c == '\r'))
+            return i;
+    }
+    return text.size();
+}
+
+size_t SkipComment(std::string_view text, size_t i)
+{
+    if (text[i + 1] == '/') {
+        const size_t end = text.find_first_of("\r\n", i);
+        return end == std::string_view::npos ? text.size() : end;
+    }
+    const size_t end = text.find("*/", i + 2);
+    return end == std::string_view::npos ? text.size() : end + 2;
+}
+
+bool HoldsLine(const TMemoLines& work)
+{
+    // The needle holds no line break and every break of the text is CR LF, so a match in the whole text
+    // is a match within one line.
+    return work.Text().find(StartPageOffLine) != std::string::npos;
+}
+
+}  // namespace
+
+bool HoldsProgramCode(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"' || c == '\'' || c == '`') {
+            i = SkipString(text, i, c);
+        } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+            i = SkipComment(text, i);
+        } else if (IsWordChar(c)) {
+            const size_t start = i;
+            while (i < text.size() && IsWordChar(text[i]))
+                ++i;
+            if (IsProgramWord(text.substr(start, i - start)))
+                return true;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
+{
+    Work.LoadFromFile(Path);
+    if (HoldsProgramCode(Work.Text()))
+        return PrefsNotPreferences;
+    if (HoldsLine(Work))
+        return PrefsAlreadyUnblurbed;
+    // Only a regular file reached by its own name is rewritten: never one behind a symbolic link.
+    const auto access = FileAccessOf(Path);
+    if (!access)
+        throw EFCreateError(Path);
+    Work.Add(std::string(StartPageOffLine));
+    Work.SaveToFile(Path + ".bak", access);
+    Work.SaveToFile(Path);
+    return PrefsPatched;
+}
+
+void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events)
+{
+    bool anyPreferences = false;
+    const int n = Found.Count();
+    for (int i = 0; i < n; ++i) {
+        const std::string path = Found.Strings(i);
+        const uint8_t result = Events.PatchFile(path);
+        if (result == PrefsPatched)
+            Events.ShowMessage("File " + path + " is now unblurbed!");
+        else if (result == PrefsAlreadyUnblurbed)
+            Events.ShowMessage("Netscape is already unblurbed");
+        anyPreferences = anyPreferences || result != PrefsNotPreferences;
+    }
+    if (!anyPreferences)
+        Events.ShowMessage("Netscape was not found.");
+    Events.SetStatus("Ready.");
+}

@@ -1,0 +1,38 @@
+// The edit of browser preference files, without any window: the main window's patch pass drives it.
+#pragma once
+
+#include "LineLists.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The preference line that switches off the mail window's advertising start page.
+inline constexpr std::string_view StartPageOffLine = R"(user_pref("mailnews.start_page.enabled", false);)";
+
+// What PatchPrefsLines did with one file.
+enum : uint8_t {
+    PrefsAlreadyUnblurbed = 0,  // the line was there; nothing was written
+    PrefsPatched = 1,           // the line was appended; the copy and then the file were written
+    PrefsNotPreferences = 2,    // the file holds program code, not preferences; nothing was written
+};
+
+// True when the text holds JavaScript program code: one of the words function, import, export, class,
+// const, let, var, require or module outside string literals and comments. A browser's preference file
+// holds only comments and user_pref(...) calls; a prefs.js of any other program must not be touched.
+bool HoldsProgramCode(std::string_view text);
+
+// Loads the file into Work; when no line holds StartPageOffLine and the file is a preference file,
+// appends the line and writes the text to Path + ".bak" (with the file's access) and then to Path.
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path);
+
+// The pass over the found files, in list order: each is patched and reported through ShowMessage,
+// which returns only when the user has acknowledged it; SetStatus gets "Ready." at the end.
+// Errors from a file pass out and end the pass at once.
+struct TPatchPassEvents {
+    std::function<uint8_t(const std::string& Path)> PatchFile;
+    std::function<void(const std::string& Text)> ShowMessage;
+    std::function<void(const std::string& Text)> SetStatus;
+};
+void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events);

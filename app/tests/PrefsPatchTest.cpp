@@ -1,0 +1,394 @@
+#include "Exceptions.h"
+#include "prefspatch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Line(StartPageOffLine);
+
+std::string ReadRaw(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteRaw(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class PrefsDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("prefspatch-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Prefs(const std::string& bytes, const std::string& name = "prefs.js")
+    {
+        const fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        WriteRaw(p, bytes);
+        return p;
+    }
+
+    template <typename E>
+    static std::string MessageOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const E& e) {
+            return e.Message;
+        }
+        return "(nothing raised)";
+    }
+
+    fs::path dir_;
+    TMemoLines work_;
+};
+
+}  // namespace
+
+// ---- the bytes written ----
+
+struct BytesCase {
+    const char* name;
+    std::string before;
+    std::string after;
+    friend void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PatchedBytes : public PrefsDir, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(PatchedBytes, FileAndCopyHoldTheSamePatchedText)
+{
+    const std::string path = Prefs(GetParam().before);
+    ASSERT_EQ(PatchPrefsLines(work_, path), PrefsPatched);
+    EXPECT_EQ(ReadRaw(path), GetParam().after);
+    EXPECT_EQ(ReadRaw(path + ".bak"), GetParam().after);
+}
+
+const std::string LongLine(20000, 'p');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PatchedBytes,
+    ::testing::Values(BytesCase{"lfThreeBytesGive54", "a\nb", "a\r\nb\r\n" + Line},
+                      BytesCase{"crlfFinalBreakGives53", "a\r\n", "a\r\n" + Line + "\r\n"},
+                      BytesCase{"emptyGives50", "", Line + "\r\n"},
+                      BytesCase{"lfThroughout", "a\nb\n", "a\r\nb\r\n" + Line + "\r\n"},
+                      BytesCase{"loneCr", "a\rb\r", "a\r\nb\r\n" + Line + "\r\n"},
+                      BytesCase{"lfcrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb\r\n" + Line},
+                      BytesCase{"crcrlfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb\r\n" + Line},
+                      BytesCase{"noFinalBreak", "user_pref(\"x\", 1);", "user_pref(\"x\", 1);\r\n" + Line},
+                      BytesCase{"nulBytesKept", std::string("a\0b\n", 4), std::string("a\0b\r\n", 5) + Line + "\r\n"},
+                      BytesCase{"highBytesKept", "\xe4\xf6\xfc\xff\n", "\xe4\xf6\xfc\xff\r\n" + Line + "\r\n"},
+                      BytesCase{"longLine", LongLine + "\n", LongLine + "\r\n" + Line + "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsDir, ByteCountsOfTheExamples)
+{
+    EXPECT_EQ(Line.size(), 48u);
+    for (const auto& [before, size] : std::vector<std::pair<std::string, size_t>>{{"a\nb", 54}, {"a\r\n", 53}, {"", 50}}) {
+        const std::string path = Prefs(before);
+        PatchPrefsLines(work_, path);
+        EXPECT_EQ(fs::file_size(path), size);
+        EXPECT_EQ(fs::file_size(path + ".bak"), size);
+    }
+}
+
+// ---- recognising the line ----
+
+struct PresenceCase {
+    const char* name;
+    std::string content;
+    uint8_t result;
+    friend void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LinePresence : public PrefsDir, public ::testing::WithParamInterface<PresenceCase> {};
+
+TEST_P(LinePresence, OnlyTheExactLineCountsAndAPresentLineWritesNothing)
+{
+    const std::string path = Prefs(GetParam().content);
+    WriteRaw(path + ".bak", "older copy");
+    const auto fileTime = fs::last_write_time(path);
+    const auto copyTime = fs::last_write_time(path + ".bak");
+    ASSERT_EQ(PatchPrefsLines(work_, path), GetParam().result);
+    if (GetParam().result == PrefsAlreadyUnblurbed) {
+        EXPECT_EQ(ReadRaw(path), GetParam().content);
+        EXPECT_EQ(ReadRaw(path + ".bak"), "older copy");
+        EXPECT_EQ(fs::last_write_time(path), fileTime);
+        EXPECT_EQ(fs::last_write_time(path + ".bak"), copyTime);
+    } else {
+        EXPECT_TRUE(ReadRaw(path).ends_with("\r\n" + Line));
+        EXPECT_EQ(ReadRaw(path + ".bak"), ReadRaw(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LinePresence,
+    ::testing::Values(PresenceCase{"exact", "a\n" + Line + "\n", PrefsAlreadyUnblurbed},
+                      PresenceCase{"blanksBefore", "  \t" + Line, PrefsAlreadyUnblurbed},
+                      PresenceCase{"commentMarkerBefore", "// " + Line + "\n", PrefsAlreadyUnblurbed},
+                      PresenceCase{"textAfter", Line + " // off\n", PrefsAlreadyUnblurbed},
+                      PresenceCase{"otherSpacing", "user_pref(\"mailnews.start_page.enabled\",false);", PrefsPatched},
+                      PresenceCase{"trueInstead", "user_pref(\"mailnews.start_page.enabled\", true);", PrefsPatched},
+                      PresenceCase{"otherCase", "user_pref(\"mailnews.start_page.enabled\", FALSE);", PrefsPatched},
+                      PresenceCase{"splitOverTwoLines", "user_pref(\"mailnews.start_page.enabled\",\n false);",
+                                   PrefsPatched}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- files that are not browser preferences ----
+
+struct CodeCase {
+    const char* name;
+    std::string text;
+    bool code;
+    friend void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProgramCode : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(ProgramCode, KeywordsCountOnlyOutsideStringsAndComments)
+{
+    EXPECT_EQ(HoldsProgramCode(GetParam().text), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ProgramCode,
+    ::testing::Values(
+        CodeCase{"gnomeExtensionPrefs", "import Gtk from 'gi://Gtk';\nexport default class P {}\n", true},
+        CodeCase{"functionDecl", "function init() {}\n", true},
+        CodeCase{"constDecl", "const x = 1;", true},
+        CodeCase{"letDecl", "let x = 1;", true},
+        CodeCase{"varDecl", "var x = 1;", true},
+        CodeCase{"commonJs", "module.exports = require('./x');", true},
+        CodeCase{"browserPrefs",
+                 "# Mozilla User Preferences\n/* Do not edit this file. function var let */\n"
+                 "// import export class\nuser_pref(\"browser.startup.homepage\", \"about:function\");\n"
+                 "user_pref(\"a.b\", 'const var');\nuser_pref(\"x\", `let ${module}`);\nuser_pref(\"n\", 3);\n",
+                 false},
+        CodeCase{"wordsInsideLongerWords", "user_pref(\"x\", functional_classes_letter);\nvariable imported;", false},
+        CodeCase{"escapedQuoteStaysInString", "user_pref(\"a\", \"say \\\"function\\\" here\");", false},
+        CodeCase{"unterminatedStringEndsAtLineBreak", "user_pref(\"a\n);\nfunction f(){}", true},
+        CodeCase{"plainText", "a\nb", false},
+        CodeCase{"empty", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsDir, ProgramCodeFileIsLeftUntouched)
+{
+    const std::string content = "import Gtk from 'gi://Gtk';\nexport default class Prefs {}\n";
+    const std::string path = Prefs(content);
+    EXPECT_EQ(PatchPrefsLines(work_, path), PrefsNotPreferences);
+    EXPECT_EQ(ReadRaw(path), content);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// ---- failures ----
+
+TEST_F(PrefsDir, LoadFailuresWriteNothing)
+{
+    const std::string missing = dir_ / "gone" / "prefs.js";
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { PatchPrefsLines(work_, missing); }), "Cannot open file " + missing);
+    EXPECT_FALSE(fs::exists(missing + ".bak"));
+
+    const std::string big = Prefs(std::string(200, 'x'));
+    TMemoLines small(100);
+    EXPECT_EQ(MessageOf<EInvalidOperation>([&] { PatchPrefsLines(small, big); }), "Text exceeds memo capacity");
+    EXPECT_EQ(ReadRaw(big), std::string(200, 'x'));
+    EXPECT_FALSE(fs::exists(big + ".bak"));
+}
+
+TEST_F(PrefsDir, CopyThatCannotBeCreatedLeavesTheFileUnchanged)
+{
+    const std::string path = Prefs("a\n");
+    fs::create_directory(path + ".bak");
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); }), "Cannot create file " + path + ".bak");
+    EXPECT_EQ(ReadRaw(path), "a\n");
+}
+
+TEST_F(PrefsDir, PlantedLinkAsCopyIsNeverWrittenThrough)
+{
+    const std::string path = Prefs("a\n");
+    const std::string victim = Prefs("precious", "elsewhere/victim");
+    fs::create_symlink(victim, path + ".bak");
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); }), "Cannot create file " + path + ".bak");
+    EXPECT_EQ(ReadRaw(victim), "precious");
+    EXPECT_EQ(ReadRaw(path), "a\n");
+    EXPECT_TRUE(fs::is_symlink(path + ".bak"));
+}
+
+TEST_F(PrefsDir, FileBehindALinkIsNeverRewritten)
+{
+    const std::string real = Prefs("a\n", "real/prefs.js");
+    const std::string link = dir_ / "prefs.js";
+    fs::create_symlink(real, link);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, link); }), "Cannot create file " + link);
+    EXPECT_EQ(ReadRaw(real), "a\n");
+    EXPECT_FALSE(fs::exists(link + ".bak"));
+}
+
+TEST_F(PrefsDir, FileThatCannotBeReplacedKeepsItsTextAndTheCopyHoldsThePatch)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a file immutable needs root";
+    const std::string path = Prefs("a\n");
+    if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system has no immutable flag";
+    const std::string message = MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); });
+    std::system(("chattr -i '" + path + "'").c_str());
+    EXPECT_EQ(message, "Cannot create file " + path);
+    EXPECT_EQ(ReadRaw(path), "a\n");
+    EXPECT_EQ(ReadRaw(path + ".bak"), "a\r\n" + Line + "\r\n");
+}
+
+TEST_F(PrefsDir, FullDiskIsAStreamWriteErrorAndTheFileStaysWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const fs::path mnt = dir_ / "small";
+    fs::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "this sandbox does not allow mounting a tmpfs";
+    const std::string content = std::string(40000, 'x') + "\n";
+    const std::string path = mnt / "prefs.js";
+    WriteRaw(path, content);
+    const std::string message = MessageOf<EWriteError>([&] { PatchPrefsLines(work_, path); });
+    const std::string after = ReadRaw(path);
+    ::umount2(mnt.c_str(), MNT_DETACH);
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(after, content);
+}
+
+TEST_F(PrefsDir, CopyNeverHasWiderAccessThanTheFile)
+{
+    const std::string path = Prefs("a\n");
+    fs::permissions(path, fs::perms(0600));
+    WriteRaw(path + ".bak", "old");
+    fs::permissions(path + ".bak", fs::perms(0644));
+    ASSERT_EQ(PatchPrefsLines(work_, path), PrefsPatched);
+    struct stat file{}, copy{};
+    ::stat(path.c_str(), &file);
+    ::stat((path + ".bak").c_str(), &copy);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(copy.st_mode & 0777, 0600u);
+    EXPECT_EQ(copy.st_uid, file.st_uid);
+    EXPECT_EQ(copy.st_gid, file.st_gid);
+}
+
+// ---- the pass over the found files ----
+
+namespace {
+
+struct PassRecord {
+    std::vector<std::string> boxes;
+    std::vector<std::string> statuses;
+};
+
+TPatchPassEvents Recording(PassRecord& rec, TMemoLines& work, std::function<void()> onBox = {})
+{
+    return TPatchPassEvents{
+        [&work](const std::string& p) { return PatchPrefsLines(work, p); },
+        [&rec, onBox](const std::string& t) {
+            rec.boxes.push_back(t);
+            if (onBox)
+                onBox();
+        },
+        [&rec](const std::string& t) { rec.statuses.push_back(t); },
+    };
+}
+
+}  // namespace
+
+TEST_F(PrefsDir, EmptyListReportsNotFound)
+{
+    TStringList found;
+    PassRecord rec;
+    RunPatchPass(found, Recording(rec, work_));
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"Netscape was not found."});
+    EXPECT_EQ(rec.statuses, std::vector<std::string>{"Ready."});
+}
+
+TEST_F(PrefsDir, EachFileIsReadOnlyAfterThePreviousBoxIsClosed)
+{
+    TStringList found;
+    std::vector<std::string> paths;
+    for (const char* d : {"one", "two", "three"})
+        paths.push_back(Prefs("a\n", std::string(d) + "/prefs.js"));
+    for (const auto& p : paths)
+        found.Add(p);
+    PassRecord rec;
+    std::vector<std::string> untouchedAtBox;
+    RunPatchPass(found, Recording(rec, work_, [&] {
+        const size_t next = rec.boxes.size();
+        untouchedAtBox.push_back(next < paths.size() ? ReadRaw(paths[next]) : "");
+    }));
+    ASSERT_EQ(rec.boxes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(rec.boxes[i], "File " + paths[i] + " is now unblurbed!");
+    EXPECT_EQ(untouchedAtBox, (std::vector<std::string>{"a\n", "a\n", ""}));
+    EXPECT_EQ(rec.statuses, std::vector<std::string>{"Ready."});
+}
+
+TEST_F(PrefsDir, SamePathTwiceIsPatchedOnceThenReportedAsDone)
+{
+    const std::string path = Prefs("a\n");
+    TStringList found;
+    found.Add(path);
+    found.Add(path);
+    PassRecord rec;
+    RunPatchPass(found, Recording(rec, work_));
+    EXPECT_EQ(rec.boxes, (std::vector<std::string>{"File " + path + " is now unblurbed!", "Netscape is already unblurbed"}));
+}
+
+TEST_F(PrefsDir, ProgramCodeFilesGetNoBoxAndAloneCountAsNotFound)
+{
+    const std::string code = Prefs("const x = 1;\n", "ext/prefs.js");
+    const std::string prefs = Prefs("user_pref(\"a\", 1);\n", "profile/prefs.js");
+    TStringList found;
+    found.Add(code);
+    found.Add(prefs);
+    PassRecord rec;
+    RunPatchPass(found, Recording(rec, work_));
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"File " + prefs + " is now unblurbed!"});
+    EXPECT_EQ(ReadRaw(code), "const x = 1;\n");
+
+    TStringList onlyCode;
+    onlyCode.Add(code);
+    PassRecord rec2;
+    RunPatchPass(onlyCode, Recording(rec2, work_));
+    EXPECT_EQ(rec2.boxes, std::vector<std::string>{"Netscape was not found."});
+    EXPECT_EQ(rec2.statuses, std::vector<std::string>{"Ready."});
+}
+
+TEST_F(PrefsDir, AnErrorEndsThePassWithoutBoxOrReady)
+{
+    const std::string first = Prefs("a\n", "one/prefs.js");
+    const std::string missing = dir_ / "two" / "prefs.js";
+    const std::string third = Prefs("a\n", "three/prefs.js");
+    TStringList found;
+    for (const auto& p : {first, missing, third})
+        found.Add(p);
+    PassRecord rec;
+    EXPECT_THROW(RunPatchPass(found, Recording(rec, work_)), EFOpenError);
+    EXPECT_EQ(rec.boxes, std::vector<std::string>{"File " + first + " is now unblurbed!"});
+    EXPECT_TRUE(rec.statuses.empty());
+    EXPECT_EQ(ReadRaw(third), "a\n");
+}

@@ -1,0 +1,36 @@
+// Runs the finder once over a folder with the main window's settings and handlers' work, for bench/run.
+// Usage: findfile_bench DIRECTORY [--list]   (--list prints every path found, one per line)
+#include "FindFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY [--list]\n", argv[0]);
+        return 2;
+    }
+    TzkFindFile finder(nullptr);
+    finder.Attributes = {ffHidden, ffSysFile};
+    finder.Filter = "prefs.js";
+    finder.Recurse = true;
+    finder.StrictRO = true;
+    finder.Directory = argv[1];
+
+    int position = 0;  // the progress bar of the main window
+    TMemoLines found;  // its found-file list
+    finder.OnNewPath = [&](TObject*, std::string, bool&) { position = position == 10000 ? 0 : position + 1; };
+    finder.AfterExecute = [&](TObject*) {
+        for (int i = 0; i < finder.Files->Count(); ++i)
+            found.Add(finder.Files->Strings(i));
+    };
+    finder.Execute();
+
+    if (argc > 2 && std::strcmp(argv[2], "--list") == 0)
+        for (int i = 0; i < found.Count(); ++i)
+            std::printf("%s\n", found.Strings(i).c_str());
+    else
+        std::printf("%d files\n", found.Count());
+    return 0;
+}

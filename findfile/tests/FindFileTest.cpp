@@ -1,0 +1,661 @@
+#include "FindFile.h"
+
+#include "TextCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary folder with a tree described as a list of entries: "a/b/" makes a folder, "a/f" a file
+// holding its own name, "a/f=123" a file of 123 bytes, "a/f!" a read-only file.
+class Tree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("findfile-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        R = root_.string();
+    }
+    void TearDown() override
+    {
+        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
+            ::umount2(it->c_str(), MNT_DETACH);
+        fs::remove_all(root_);
+    }
+
+    void Make(std::initializer_list<std::string> entries)
+    {
+        for (std::string e : entries) {
+            if (e.back() == '/') {
+                fs::create_directories(root_ / e);
+                continue;
+            }
+            bool readOnly = false;
+            size_t size = std::string::npos;
+            if (e.back() == '!') {
+                readOnly = true;
+                e.pop_back();
+            }
+            if (const size_t eq = e.find('='); eq != std::string::npos) {
+                size = std::stoul(e.substr(eq + 1));
+                e.resize(eq);
+            }
+            fs::create_directories((root_ / e).parent_path());
+            std::ofstream(root_ / e) << (size == std::string::npos ? e : std::string(size, 'x'));
+            if (readOnly)
+                fs::permissions(root_ / e, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+    }
+
+    // Mounts a fresh tmpfs, or binds a folder of the tree, at a folder of the tree; false when this
+    // process may not mount.
+    bool Mount(const std::string& source, const std::string& target, bool bind)
+    {
+        const std::string at = (root_ / target).string();
+        fs::create_directories(at);
+        const int r = bind ? ::mount((root_ / source).c_str(), at.c_str(), nullptr, MS_BIND, nullptr)
+                           : ::mount("none", at.c_str(), "tmpfs", 0, nullptr);
+        if (r != 0)
+            return false;
+        mounted_.push_back(at);
+        return true;
+    }
+
+    // The names of a folder in the order the file system gives them.
+    std::vector<std::string> SearchOrder(const std::string& dir)
+    {
+        std::vector<std::string> names;
+        DIR* d = ::opendir((root_ / dir).c_str());
+        while (dirent* e = ::readdir(d))
+            if (std::string n = e->d_name; n != "." && n != "..")
+                names.push_back(n);
+        ::closedir(d);
+        return names;
+    }
+
+    // Lines of expected output with "R" standing for the tree's root.
+    std::vector<std::string> Rooted(std::initializer_list<std::string> lines)
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : lines)
+            out.push_back(R + l.substr(1));
+        return out;
+    }
+
+    static std::vector<std::string> Items(const TStringList& list)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.Count(); ++i)
+            out.push_back(list.Strings(i));
+        return out;
+    }
+
+    // Records the events of a run in order: "before", each NewPath, "after".
+    void Record(TzkFindFile& f)
+    {
+        f.BeforeExecute = [this](TObject*) { events_.push_back("before"); };
+        f.OnNewPath = [this](TObject*, std::string p, bool&) { events_.push_back(p); };
+        f.AfterExecute = [this](TObject*) { events_.push_back("after"); };
+    }
+    std::vector<std::string> Visited() const
+    {
+        std::vector<std::string> v;
+        for (const std::string& e : events_)
+            if (e != "before" && e != "after")
+                v.push_back(e);
+        return v;
+    }
+
+    fs::path root_;
+    std::string R;
+    std::vector<std::string> events_;
+    std::vector<std::string> mounted_;
+};
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+}  // namespace
+
+// ---- construction and ownership ----
+
+TEST(FindFileComponent, DefaultsAfterConstruction)
+{
+    TzkFindFile f(nullptr);
+    EXPECT_EQ(f.Attributes, (TAttrOptions{ffReadOnly, ffHidden, ffSysFile}));
+    EXPECT_EQ(f.Attributes.Bits(), 7);
+    EXPECT_EQ(f.Filter, "*.*");
+    EXPECT_EQ(f.Directory, "");
+    EXPECT_FALSE(f.Recurse);
+    EXPECT_TRUE(f.Sorted);
+    EXPECT_FALSE(f.StrictRO);
+    EXPECT_FALSE(f.Aborted);
+    EXPECT_FALSE(f.BeforeExecute || f.AfterExecute || f.OnNewPath);
+    ASSERT_NE(f.Files, nullptr);
+    EXPECT_EQ(f.Files->Count(), 0);
+    EXPECT_EQ(f.TotalSize + f.DirCount + f.FileCount, 0u);
+}
+
+TEST(FindFileComponent, OwnerFreesTheFinder)
+{
+    struct Watched : TzkFindFile {
+        Watched(TComponent* owner, bool& gone) : TzkFindFile(owner), gone_(gone) {}
+        ~Watched() override { gone_ = true; }
+        bool& gone_;
+    };
+    bool gone = false;
+    auto* owner = new TComponent(nullptr);
+    auto* f = new Watched(owner, gone);
+    f->Name = "zkFindFile1";
+    f->Tag = 7;
+    EXPECT_EQ(owner->ComponentCount(), 1);
+    EXPECT_EQ(f->Owner(), owner);
+    delete owner;
+    EXPECT_TRUE(gone);
+}
+
+// ---- visiting orders ----
+
+TEST_F(Tree, SortedVisitsPathsInAscendingOrder)
+{
+    Make({"b/c/", "a/z/"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/a/", "R/a/z/", "R/b/", "R/b/c/"}));
+}
+
+// The order follows whole paths, not folder after folder: "é" and "e" differ only by the accent, which
+// weighs less than any letter after them.
+TEST_F(Tree, SortedOrderComparesWholePaths)
+{
+    Make({"e/z/", "\xc3\xa9/a/"});
+    ASSERT_LT(CompareText(R + "/e", R + "/\xc3\xa9"), 0);
+    ASSERT_LT(CompareText(R + "/\xc3\xa9/a", R + "/e/z"), 0);
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/e/", "R/\xc3\xa9/", "R/\xc3\xa9/a/", "R/e/z/"}));
+}
+
+TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
+{
+    Make({"b/c/", "a/z/", "a/z/deep/"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Sorted = false;
+    Record(f);
+    f.Execute();
+    const auto top = SearchOrder("");
+    ASSERT_EQ(top.size(), 2u);
+    if (top[0] == "b")
+        EXPECT_EQ(Visited(), Rooted({"R/", "R/b/", "R/a/", "R/b/c/", "R/a/z/", "R/a/z/deep/"}));
+    else
+        EXPECT_EQ(Visited(), Rooted({"R/", "R/a/", "R/b/", "R/a/z/", "R/b/c/", "R/a/z/deep/"}));
+}
+
+TEST_F(Tree, MatchesFollowVisitsAndSortWithinAFolder)
+{
+    Make({"b.txt", "A.txt", "a/z/n.txt", "a/y.txt", "a/X.txt"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "*.txt";
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/A.txt", "R/b.txt", "R/a/X.txt", "R/a/y.txt", "R/a/z/n.txt"}));
+    EXPECT_EQ(f.FileCount, 5);
+    EXPECT_EQ(f.DirCount, 0);
+}
+
+TEST_F(Tree, UnsortedListsMatchesInSearchOrder)
+{
+    Make({"b.txt", "A.txt", "c.txt"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Sorted = false;
+    f.Execute();
+    std::vector<std::string> expected;
+    for (const std::string& n : SearchOrder(""))
+        expected.push_back(R + "/" + n);
+    EXPECT_EQ(Items(*f.Files), expected);
+}
+
+// ---- the starting directory ----
+
+struct StartCase {
+    const char* name;
+    std::string suffix;  // appended to the tree's root
+    bool recurse;
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartSpelling : public Tree, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartSpelling, OneTrailingSeparatorWhateverTheSpelling)
+{
+    Make({"Data/prefs.js", "Data/sub/s.txt"});
+    TzkFindFile f(nullptr);
+    f.Directory = R + GetParam().suffix;
+    f.Recurse = GetParam().recurse;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(f.Directory, R + GetParam().suffix) << "the caller's text is left as it is";
+    if (GetParam().recurse) {
+        EXPECT_EQ(Visited(), Rooted({"R/Data/", "R/Data/sub/"}));
+        EXPECT_EQ(Items(*f.Files), Rooted({"R/Data/prefs.js", "R/Data/sub/s.txt"}));
+    } else {
+        EXPECT_EQ(Visited(), Rooted({"R/Data/"}));
+        EXPECT_EQ(Items(*f.Files), Rooted({"R/Data/prefs.js"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, StartSpelling,
+                         ::testing::Values(StartCase{"withoutSeparator", "/Data", false},
+                                           StartCase{"withSeparator", "/Data/", false},
+                                           StartCase{"treeWithoutSeparator", "/Data", true},
+                                           StartCase{"treeWithSeparator", "/Data/", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tree, EmptyDirectorySearchesNothing)
+{
+    Make({"prefs.js"});
+    ASSERT_EQ(::chdir(R.c_str()), 0);
+    for (bool recurse : {false, true}) {
+        TzkFindFile f(nullptr);
+        f.Recurse = recurse;
+        Record(f);
+        events_.clear();
+        f.Execute();
+        EXPECT_EQ(events_, (std::vector<std::string>{"before", "after"}));
+        EXPECT_EQ(f.Files->Count(), 0);
+        EXPECT_EQ(f.TotalSize + f.DirCount + f.FileCount, 0u);
+    }
+    ASSERT_EQ(::chdir("/"), 0);
+}
+
+TEST_F(Tree, DirectoryThatCannotBeSearchedYieldsNothing)
+{
+    Make({"afile"});
+    for (const std::string& target : {R + "/missing", R + "/afile"}) {
+        for (bool recurse : {false, true}) {
+            TzkFindFile f(nullptr);
+            f.Directory = target;
+            f.Recurse = recurse;
+            Record(f);
+            events_.clear();
+            EXPECT_NO_THROW(f.Execute());
+            EXPECT_EQ(events_, (std::vector<std::string>{"before", target + "/", "after"}));
+            EXPECT_EQ(f.Files->Count(), 0);
+        }
+    }
+}
+
+// ---- what is listed ----
+
+TEST_F(Tree, MainWindowSettings)
+{
+    Make({"prefs.js", "Users/.mozilla/p1/PREFS.JS", "Users/.mozilla/p2/Prefs.Js", "Users/locked/prefs.js!",
+          "Users/dir/prefs.js/inner.txt", "Users/prefs.js.bak", "Users/xprefs.js", ".hidden/deeper/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Attributes = {ffHidden, ffSysFile};
+    f.Filter = "prefs.js";
+    f.Recurse = true;
+    f.StrictRO = true;
+    f.Directory = R;
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/prefs.js", "R/.hidden/deeper/prefs.js", "R/Users/.mozilla/p1/PREFS.JS",
+                                       "R/Users/.mozilla/p2/Prefs.Js"}));
+    EXPECT_EQ(f.DirCount, 0);
+    EXPECT_EQ(f.FileCount, 4);
+}
+
+struct ReadOnlyCase {
+    bool strictRO;
+    bool ffReadOnlyWanted;
+    bool entryReadOnly;
+    bool listed;
+    friend void PrintTo(const ReadOnlyCase& c, std::ostream* os)
+    {
+        *os << "StrictRO " << c.strictRO << ", ffReadOnly " << c.ffReadOnlyWanted << ", entry read-only " << c.entryReadOnly;
+    }
+};
+
+class ReadOnlyRule : public Tree, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyRule, Table)
+{
+    const ReadOnlyCase& c = GetParam();
+    if (c.entryReadOnly)
+        Make({"f.txt!"});
+    else
+        Make({"f.txt"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.StrictRO = c.strictRO;
+    f.Attributes = c.ffReadOnlyWanted ? TAttrOptions{ffReadOnly} : TAttrOptions{};
+    f.Execute();
+    EXPECT_EQ(f.Files->Count(), c.listed ? 1 : 0);
+    EXPECT_EQ(f.FileCount, c.listed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadOnlyRule,
+                         ::testing::Values(ReadOnlyCase{false, false, false, true}, ReadOnlyCase{false, false, true, true},
+                                           ReadOnlyCase{false, true, true, true}, ReadOnlyCase{true, true, false, true},
+                                           ReadOnlyCase{true, true, true, true}, ReadOnlyCase{true, false, false, true},
+                                           ReadOnlyCase{true, false, true, false}));
+
+struct AttributeCase {
+    const char* name;
+    TAttrOptions attributes;
+    std::vector<std::string> listed;  // names in the tree's root
+    friend void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ListingRule : public Tree, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(ListingRule, HiddenAndDirectoryBitsMustBeWanted)
+{
+    Make({"plain", ".hidden", "dir/", ".hiddendir/"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Attributes = GetParam().attributes;
+    f.Execute();
+    std::vector<std::string> expected;
+    for (const std::string& n : GetParam().listed)
+        expected.push_back(R + "/" + n);
+    EXPECT_EQ(Items(*f.Files), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ListingRule,
+    ::testing::Values(AttributeCase{"none", {}, {"plain"}},
+                      AttributeCase{"hidden", {ffHidden}, {".hidden", "plain"}},
+                      AttributeCase{"directory", {ffDirectory}, {"dir", "plain"}},
+                      AttributeCase{"hiddenAndDirectory", {ffHidden, ffDirectory}, {".hidden", ".hiddendir", "dir", "plain"}},
+                      AttributeCase{"systemAndVolumeChangeNothing", {ffSysFile, ffVolumeID}, {"plain"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tree, FilterStarDotStarListsNamesWithoutDot)
+{
+    Make({"noext", "with.ext"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/noext", "R/with.ext"}));
+}
+
+TEST_F(Tree, DirectoryOptionWithRecurseListsAndWalks)
+{
+    Make({"sub/inner/", "sub/f"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Attributes = {ffDirectory};
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/sub/", "R/sub/inner/"}));
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/sub", "R/sub/f", "R/sub/inner"}));
+    EXPECT_EQ(f.DirCount, 2);
+    EXPECT_EQ(f.FileCount, 1);
+}
+
+TEST_F(Tree, CaseVariantsInOneFolder)
+{
+    Make({"prefs.js=10", "PREFS.JS=20"});
+    for (bool sorted : {true, false}) {
+        TzkFindFile f(nullptr);
+        f.Directory = R;
+        f.Filter = "prefs.js";
+        f.Sorted = sorted;
+        f.Execute();
+        EXPECT_EQ(f.Files->Count(), sorted ? 1 : 2) << "sorted " << sorted;
+        EXPECT_EQ(f.FileCount, 2);
+        EXPECT_EQ(f.TotalSize, 30u);
+    }
+}
+
+TEST_F(Tree, SizeAddsItsLow32Bits)
+{
+    Make({"small=5"});
+    {
+        std::ofstream big(root_ / "big");
+    }
+    fs::resize_file(root_ / "big", (uint64_t{1} << 32) + 7);  // sparse: no disk space taken
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Execute();
+    EXPECT_EQ(f.FileCount, 2);
+    EXPECT_EQ(f.TotalSize, 12u);
+}
+
+// ---- runs, events and errors ----
+
+TEST_F(Tree, AbortInFirstNewPath)
+{
+    Make({"prefs.js", "a/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.OnNewPath = [this](TObject*, std::string p, bool& abort) {
+        events_.push_back(p);
+        abort = true;
+    };
+    f.Execute();
+    EXPECT_EQ(events_, (std::vector<std::string>{"before", R + "/", "after"}));
+    EXPECT_TRUE(f.Aborted);
+    EXPECT_EQ(f.Files->Count(), 0);
+    EXPECT_EQ(f.TotalSize + f.DirCount + f.FileCount, 0u);
+}
+
+TEST_F(Tree, AbortInLaterNewPathKeepsEarlierMatches)
+{
+    Make({"prefs.js", "a/prefs.js", "a/deep/prefs.js", "b/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.OnNewPath = [this](TObject*, std::string p, bool& abort) {
+        events_.push_back(p);
+        abort = p == R + "/a/";
+    };
+    f.Execute();
+    EXPECT_EQ(events_, (std::vector<std::string>{"before", R + "/", R + "/a/", "after"}));
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/prefs.js"}));
+    EXPECT_TRUE(f.Aborted);
+    f.OnNewPath = nullptr;
+    f.Execute();
+    EXPECT_FALSE(f.Aborted) << "each run starts unaborted";
+    EXPECT_EQ(f.Files->Count(), 4);
+}
+
+TEST_F(Tree, SecondRunStartsEmpty)
+{
+    Make({"one/x.txt=3", "two/y.txt=4", "two/z.txt=5"});
+    TzkFindFile f(nullptr);
+    f.Directory = R + "/one";
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/one/x.txt"}));
+    f.Directory = R + "/two";
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/two/y.txt", "R/two/z.txt"}));
+    EXPECT_EQ(f.FileCount, 2);
+    EXPECT_EQ(f.TotalSize, 9u);
+}
+
+TEST_F(Tree, BeforeExecuteChangesAttributesForTheNextRunOnly)
+{
+    Make({".hidden", "plain"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Attributes = {};
+    f.BeforeExecute = [&f](TObject*) { f.Attributes = {ffHidden}; };
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/plain"}));
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/.hidden", "R/plain"}));
+}
+
+TEST_F(Tree, BeforeExecuteChangesOtherSettingsForThisRun)
+{
+    Make({"sub/prefs.js", "other.txt"});
+    TzkFindFile f(nullptr);
+    f.BeforeExecute = [&](TObject*) {
+        f.Directory = R;
+        f.Recurse = true;
+        f.Filter = "prefs.js";
+    };
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/sub/prefs.js"}));
+}
+
+// The mask is one value for every finder: a run from inside a handler leaves the outer run with its own.
+TEST_F(Tree, NestedRunReplacesTheSharedMask)
+{
+    Make({"a/.h1", "b/.h2"});
+    TzkFindFile outer(nullptr), inner(nullptr);
+    outer.Directory = R;
+    outer.Recurse = true;
+    outer.Attributes = {ffHidden};
+    inner.Attributes = {};
+    inner.Directory = R + "/nothing";
+    outer.OnNewPath = [&](TObject*, std::string p, bool&) {
+        if (p == R + "/a/")
+            inner.Execute();
+    };
+    outer.Execute();
+    EXPECT_EQ(Items(*outer.Files), Rooted({}));
+    outer.OnNewPath = nullptr;
+    outer.Execute();
+    EXPECT_EQ(Items(*outer.Files), Rooted({"R/a/.h1", "R/b/.h2"}));
+}
+
+TEST_F(Tree, HandlerExceptionPassesOutWithoutAfterExecute)
+{
+    Make({"prefs.js", "a/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.OnNewPath = [this](TObject*, std::string p, bool&) {
+        events_.push_back(p);
+        if (p == R + "/a/")
+            throw std::runtime_error("handler failed");
+    };
+    EXPECT_THROW(f.Execute(), std::runtime_error);
+    EXPECT_EQ(events_, (std::vector<std::string>{"before", R + "/", R + "/a/"}));
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/prefs.js"}));
+    EXPECT_EQ(f.FileCount, 1);
+}
+
+// ---- what the Linux file system needs ----
+
+TEST_F(Tree, SymbolicLinksAreNeitherFollowedNorListed)
+{
+    Make({"real/prefs.js", "target.txt"});
+    fs::create_directory_symlink("..", root_ / "real" / "loop");
+    fs::create_directory_symlink(root_ / "real", root_ / "linkdir");
+    fs::create_symlink(root_ / "target.txt", root_ / "real" / "Prefs.js");
+    fs::create_symlink(root_ / "nowhere", root_ / "prefs.js");
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "*.*";
+    f.Attributes = {ffDirectory, ffHidden};
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/real/"}));
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/real", "R/target.txt", "R/real/prefs.js"}));
+}
+
+TEST_F(Tree, StartingThroughALinkIsTheCallersChoice)
+{
+    Make({"real/prefs.js"});
+    fs::create_directory_symlink(root_ / "real", root_ / "link");
+    TzkFindFile f(nullptr);
+    f.Directory = R + "/link";
+    f.Recurse = true;
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/link/prefs.js"}));
+}
+
+TEST_F(Tree, SpecialFilesAreNeverListed)
+{
+    Make({"d/"});
+    ASSERT_EQ(::mkfifo((root_ / "prefs.js").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root_ / "d" / "PREFS.JS").c_str(), 0644), 0);
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "prefs.js";
+    f.Execute();
+    EXPECT_EQ(f.Files->Count(), 0);
+    EXPECT_EQ(f.FileCount, 0);
+}
+
+TEST_F(Tree, NamesWithLineBreaksAreNeverListedNorWalked)
+{
+    Make({"a\nb/prefs.js", "c\rd/prefs.js", "x\nprefs.js", "ok/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "*";
+    f.Attributes = {ffDirectory};
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/ok/"}));
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/ok", "R/ok/prefs.js"}));
+}
+
+TEST_F(Tree, OtherNamesKeepTheirBytes)
+{
+    Make({"caf\xc3\xa9/prefs.js", "bad\xff/prefs.js", "blank name/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "prefs.js";
+    f.Execute();
+    auto items = Items(*f.Files);
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, Rooted({"R/bad\xff/prefs.js", "R/blank name/prefs.js", "R/caf\xc3\xa9/prefs.js"}));
+}
+
+TEST_F(Tree, MountPointsInsideTheTreeAreNotEntered)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "mounting needs root";
+    Make({"prefs.js", "data/prefs.js", "other/"});
+    if (!Mount("", "tmp mnt", false) || !Mount("data", "other/bound", true))
+        GTEST_SKIP() << "this machine refuses mounts";
+    std::ofstream(root_ / "tmp mnt" / "prefs.js") << "on another file system";
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "prefs.js";
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/data/", "R/other/"}));
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/prefs.js", "R/data/prefs.js"}));
+
+    f.Directory = R + "/tmp mnt";  // a mount point named as the start is walked: it is that drive
+    f.Execute();
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/tmp mnt/prefs.js"}));
+}

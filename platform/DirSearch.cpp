@@ -1,0 +1,268 @@
+#include "DirSearch.h"
+
+#include <unicode/uchar.h>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- the listing of one directory ----
+
+TDirectory::~TDirectory()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+namespace {
+
+bool IsDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+
+bool HoldsLineBreak(const char* n) { return std::strpbrk(n, "\r\n") != nullptr; }
+
+unsigned char TypeOfMode(mode_t m)
+{
+    if (S_ISDIR(m))
+        return DT_DIR;
+    if (S_ISREG(m))
+        return DT_REG;
+    if (S_ISLNK(m))
+        return DT_LNK;
+    return DT_FIFO;  // FIFOs, sockets and devices are treated alike: never listed
+}
+
+int ErrorOf(int err) { return err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
+
+int TDirectory::Open(const std::string& path, bool followLink)
+{
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!followLink)
+        flags |= O_NOFOLLOW;
+    fd_ = ::open(path.empty() ? "." : path.c_str(), flags);
+    if (fd_ < 0)
+        return ErrorOf(errno);
+    // One buffer per thread: the walk reads directory after directory.
+    thread_local std::vector<char> buf(1 << 16);
+    names_.clear();
+    offsets_.assign(1, 0);
+    types_.clear();
+    for (;;) {
+        const ssize_t n = ::getdents64(fd_, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            // A directory removed while it was read yields what was read so far.
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + pos);
+            pos += d->d_reclen;
+            if (IsDotOrDotDot(d->d_name) || HoldsLineBreak(d->d_name))
+                continue;
+            const size_t len = std::strlen(d->d_name);
+            names_.insert(names_.end(), d->d_name, d->d_name + len + 1);
+            offsets_.push_back(static_cast<uint32_t>(names_.size()));
+            types_.push_back(d->d_type);
+        }
+    }
+    return 0;
+}
+
+bool TDirectory::IsSubdirectory(size_t i)
+{
+    if (types_[i] == DT_UNKNOWN) {
+        struct stat st{};
+        if (::fstatat(fd_, names_.data() + offsets_[i], &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        types_[i] = TypeOfMode(st.st_mode);
+    }
+    return types_[i] == DT_DIR;
+}
+
+bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
+{
+    if (types_[i] != DT_UNKNOWN && types_[i] != DT_DIR && types_[i] != DT_REG)
+        return false;
+    struct stat st{};
+    if (::fstatat(fd_, names_.data() + offsets_[i], &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    types_[i] = TypeOfMode(st.st_mode);
+    if (types_[i] != DT_DIR && types_[i] != DT_REG)
+        return false;
+    attr = types_[i] == DT_DIR ? faDirectory : faArchive;
+    if (names_[offsets_[i]] == '.')
+        attr |= faHidden;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attr |= faReadOnly;
+    size = types_[i] == DT_DIR ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(st.st_size));
+    return true;
+}
+
+// ---- name patterns ----
+
+namespace {
+
+// Invalid UTF-8 bytes become code points of their own (U+DC00 + byte) that match only themselves.
+std::u32string UpperCodePoints(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        int len = 0;
+        char32_t cp = b0, min = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+        else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+        else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+        bool ok = len > 0 && i + len <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const auto bk = static_cast<unsigned char>(s[i + k]);
+            ok = (bk & 0xC0) == 0x80;
+            cp = (cp << 6) | (bk & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (b0 < 0x80) {
+            out.push_back(b0 >= 'a' && b0 <= 'z' ? b0 - 32 : b0);
+            ++i;
+        } else if (!ok) {
+            out.push_back(0xDC00u + b0);
+            ++i;
+        } else {
+            out.push_back(static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))));
+            i += len;
+        }
+    }
+    return out;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool IsAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Wildcard match with one remembered star: linear in the common cases, never exponential.
+// `up` gives a name's character in the mask's (upper) case.
+template <typename Mask, typename Name, typename Up>
+bool Glob(const Mask& mask, const Name& name, Up up)
+{
+    size_t m = 0, n = 0, starM = Mask::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() && (mask[m] == '?' || mask[m] == up(name[n]))) {
+            ++m;
+            ++n;
+        } else if (starM != Mask::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+}  // namespace
+
+TNameMask::TNameMask(std::string_view mask)
+{
+    matchesAll_ = mask == "*.*" || mask == "*";
+    ascii_ = IsAscii(mask);
+    if (ascii_)
+        for (char c : mask)
+            asciiUpper_.push_back(AsciiUpper(c));
+    upper_ = UpperCodePoints(mask);
+}
+
+bool TNameMask::Matches(std::string_view name) const
+{
+    if (matchesAll_)
+        return true;
+    if (ascii_ && IsAscii(name))
+        return Glob(std::string_view(asciiUpper_), name, AsciiUpper);
+    return Glob(upper_, UpperCodePoints(name), [](char32_t c) { return c; });
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) { return TNameMask(mask).Matches(name); }
+
+// ---- FindFirst / FindNext / FindClose ----
+
+struct TSearchState {
+    std::shared_ptr<TDirectory> dir;
+    TNameMask mask;
+    int attr;
+    size_t next = 0;
+};
+
+namespace {
+
+constexpr int SkippableBits = faHidden | faSysFile | faVolumeID | faDirectory;
+
+int Advance(TSearchRec& F)
+{
+    TSearchState& s = *F.FindHandle;
+    while (s.next < s.dir->Count()) {
+        const size_t i = s.next++;
+        const std::string_view name = s.dir->Name(i);
+        if (!s.mask.Matches(name))
+            continue;
+        int attr = 0;
+        uint32_t size = 0;
+        if (!s.dir->Describe(i, attr, size) || (attr & SkippableBits & ~s.attr) != 0)
+            continue;
+        F.Name.assign(name);
+        F.Size = size;
+        F.Attr = attr;
+        return 0;
+    }
+    return ERROR_NO_MORE_FILES;
+}
+
+}  // namespace
+
+int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F)
+{
+    FindClose(F);
+    F.FindHandle = std::make_shared<TSearchState>(TSearchState{std::move(dir), TNameMask(mask), attr});
+    if (Advance(F) == 0)
+        return 0;
+    FindClose(F);
+    return ERROR_FILE_NOT_FOUND;
+}
+
+int FindFirst(const std::string& pattern, int attr, TSearchRec& F)
+{
+    FindClose(F);
+    const size_t slash = pattern.rfind('/');
+    const std::string dirPath = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    auto dir = std::make_shared<TDirectory>();
+    if (const int r = dir->Open(dirPath); r != 0)
+        return r;
+    return FindFirstIn(std::move(dir), mask, attr, F);
+}
+
+int FindNext(TSearchRec& F)
+{
+    if (!F.FindHandle)
+        return ERROR_NO_MORE_FILES;
+    return Advance(F);
+}
+
+void FindClose(TSearchRec& F) { F.FindHandle.reset(); }

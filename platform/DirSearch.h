@@ -1,0 +1,96 @@
+// Stand-in for the run-time library's directory search (FindFirst/FindNext/FindClose) over Linux directories.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The attribute bits of a search record and of a search mask.
+enum : int {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+    faAnyFile = 0x3F,
+};
+
+// What FindFirst and FindNext answer besides 0.
+enum : int {
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_NO_MORE_FILES = 18,
+};
+
+// The entries of one directory, read in one go, in the order the file system gives them. Only what may
+// ever be listed is kept: names holding a line break (CR or LF) are dropped, since a list of lines could
+// not carry them intact, and so are "." and "..". The directory stays open for the per-entry look-ups.
+class TDirectory {
+public:
+    TDirectory() = default;
+    ~TDirectory();
+    TDirectory(const TDirectory&) = delete;
+    TDirectory& operator=(const TDirectory&) = delete;
+
+    // Reads the directory; 0 on success, else ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED and no entries.
+    // With followLink false a symbolic link at `path` is refused rather than followed.
+    int Open(const std::string& path, bool followLink = true);
+
+    size_t Count() const { return types_.size(); }
+    std::string_view Name(size_t i) const
+    {
+        return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1};
+    }
+    // True for a real directory; a symbolic link to one is not.
+    bool IsSubdirectory(size_t i);
+
+    // The attribute word and size of entry i, as a search reports them; false for an entry that is never
+    // listed: a symbolic link, a FIFO, socket or device node, or one that has vanished.
+    bool Describe(size_t i, int& attr, uint32_t& size);
+
+private:
+    int fd_ = -1;
+    std::vector<char> names_;       // every name, each followed by a zero byte
+    std::vector<uint32_t> offsets_; // start of each name, plus one past the last
+    std::vector<unsigned char> types_;  // the d_type of each entry, refined by fstatat where it was unknown
+};
+
+// An open search: the listing it walks and where it stands.
+struct TSearchState;
+
+struct TSearchRec {
+    std::string Name;   // the entry's name, without its directory
+    uint32_t Size = 0;  // the low 32 bits of the file's size; 0 for a directory
+    int Attr = 0;       // faDirectory, faHidden (a name starting with "."), faReadOnly (no write bit at all), faArchive (files)
+    std::shared_ptr<TSearchState> FindHandle;
+};
+
+// Starts a search for `pattern`, a directory path followed by a name pattern ("/home/x/*.txt"). Returns 0
+// with the first entry that `attr` admits, else non-zero with the search already closed. An entry is
+// skipped when it carries any of faHidden, faSysFile, faVolumeID, faDirectory that `attr` lacks.
+int FindFirst(const std::string& pattern, int attr, TSearchRec& F);
+// The same over a directory already read, so that one read can serve several searches.
+int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F);
+int FindNext(TSearchRec& F);
+// Ends the search; harmless when none is open.
+void FindClose(TSearchRec& F);
+
+// A name pattern: letter case ignored, "*" any run of characters, "?" one character; "*.*" matches every
+// name, with or without a dot.
+class TNameMask {
+public:
+    explicit TNameMask(std::string_view mask);
+    bool Matches(std::string_view name) const;
+
+private:
+    bool matchesAll_ = false;
+    bool ascii_ = true;
+    std::string asciiUpper_;     // the mask upper-cased, when it is all ASCII
+    std::u32string upper_;       // the mask as upper-cased code points
+};
+
+bool MatchesMask(std::string_view name, std::string_view mask);

@@ -1,0 +1,190 @@
+#include "DirSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+// ---- name patterns ----
+
+struct MaskCase {
+    const char* mask;
+    const char* name;
+    bool matches;
+    friend void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.mask << " ~ " << c.name; }
+};
+
+class NameMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(NameMask, Matches)
+{
+    EXPECT_EQ(MatchesMask(GetParam().name, GetParam().mask), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NameMask,
+    ::testing::Values(MaskCase{"prefs.js", "prefs.js", true}, MaskCase{"prefs.js", "PREFS.JS", true},
+                      MaskCase{"prefs.js", "Prefs.Js", true}, MaskCase{"prefs.js", "prefs.jsx", false},
+                      MaskCase{"prefs.js", "xprefs.js", false}, MaskCase{"prefs.js", "prefs.j", false},
+                      MaskCase{"*.*", "noext", true}, MaskCase{"*.*", ".hidden", true}, MaskCase{"*.*", "a.b.c", true},
+                      MaskCase{"*", "anything", true}, MaskCase{"*.txt", "A.TXT", true},
+                      MaskCase{"*.txt", "a.txt.bak", false}, MaskCase{"?.js", "a.js", true},
+                      MaskCase{"?.js", "ab.js", false}, MaskCase{"pr?fs.js", "PREFS.js", true},
+                      MaskCase{"a*b*c", "aXXbYYc", true}, MaskCase{"a*b*c", "aXXbYY", false},
+                      MaskCase{"a*b", "ab", true}, MaskCase{"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+                      MaskCase{"\xc3\x84pfel.txt", "\xc3\xa4PFEL.txt", true},
+                      MaskCase{"?pfel.txt", "\xc3\xa4pfel.txt", true},
+                      MaskCase{"caf\xc3\xa9", "CAFE", false},
+                      MaskCase{"bad\xff", "BAD\xff", true}, MaskCase{"bad\xff", "bad\xfe", false}));
+
+// ---- FindFirst / FindNext / FindClose ----
+
+namespace {
+
+class SearchDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("dirsearch-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        D = dir_.string() + "/";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void File(const std::string& name, size_t size, bool readOnly = false)
+    {
+        std::ofstream(dir_ / name) << std::string(size, 'x');
+        if (readOnly)
+            fs::permissions(dir_ / name, fs::perms::owner_read | fs::perms::group_read);
+    }
+
+    // Every entry a search gives, name to (attributes, size).
+    std::map<std::string, std::pair<int, uint32_t>> Search(const std::string& pattern, int attr)
+    {
+        std::map<std::string, std::pair<int, uint32_t>> found;
+        TSearchRec rec;
+        for (int r = FindFirst(pattern, attr, rec); r == 0; r = FindNext(rec))
+            found[rec.Name] = {rec.Attr, rec.Size};
+        FindClose(rec);
+        return found;
+    }
+
+    fs::path dir_;
+    std::string D;
+};
+
+using Found = std::map<std::string, std::pair<int, uint32_t>>;
+
+}  // namespace
+
+TEST_F(SearchDir, AdmissionByMask)
+{
+    File("plain", 3);
+    File(".hidden", 4);
+    File("locked", 5, true);
+    fs::create_directory(dir_ / "dir");
+    fs::create_directory(dir_ / ".hdir");
+    const int file = faArchive;
+    EXPECT_EQ(Search(D + "*.*", 0), (Found{{"plain", {file, 3}}, {"locked", {file | faReadOnly, 5}}}));
+    EXPECT_EQ(Search(D + "*.*", faReadOnly | faSysFile | faVolumeID),
+              (Found{{"plain", {file, 3}}, {"locked", {file | faReadOnly, 5}}}));
+    EXPECT_EQ(Search(D + "*.*", faHidden),
+              (Found{{"plain", {file, 3}}, {"locked", {file | faReadOnly, 5}}, {".hidden", {file | faHidden, 4}}}));
+    EXPECT_EQ(Search(D + "*.*", faDirectory),
+              (Found{{"plain", {file, 3}}, {"locked", {file | faReadOnly, 5}}, {"dir", {faDirectory, 0}}}));
+    EXPECT_EQ(Search(D + "*.*", faAnyFile),
+              (Found{{"plain", {file, 3}},
+                     {"locked", {file | faReadOnly, 5}},
+                     {".hidden", {file | faHidden, 4}},
+                     {"dir", {faDirectory, 0}},
+                     {".hdir", {faDirectory | faHidden, 0}}}));
+}
+
+TEST_F(SearchDir, ReadOnlyMeansNoWriteBitAtAll)
+{
+    File("groupWritable", 1);
+    fs::permissions(dir_ / "groupWritable", fs::perms::owner_read | fs::perms::group_write);
+    fs::create_directory(dir_ / "lockedDir");
+    fs::permissions(dir_ / "lockedDir", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Search(D + "*", faDirectory),
+              (Found{{"groupWritable", {faArchive, 1}}, {"lockedDir", {faDirectory | faReadOnly, 0}}}));
+}
+
+TEST_F(SearchDir, PatternSelectsInAnyCase)
+{
+    File("prefs.js", 1);
+    File("PREFS.JS", 2);
+    File("prefs.jsx", 3);
+    EXPECT_EQ(Search(D + "prefs.js", 0), (Found{{"prefs.js", {faArchive, 1}}, {"PREFS.JS", {faArchive, 2}}}));
+}
+
+TEST_F(SearchDir, LinksSpecialFilesAndLineBreaksAreNeverGiven)
+{
+    File("real", 1);
+    fs::create_symlink(dir_ / "real", dir_ / "link");
+    fs::create_directory_symlink(dir_, dir_ / "dirlink");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    File("two\nlines", 1);
+    File("cr\ronly", 1);
+    EXPECT_EQ(Search(D + "*.*", faAnyFile), (Found{{"real", {faArchive, 1}}}));
+}
+
+TEST_F(SearchDir, NothingToSearch)
+{
+    File("afile", 1);
+    for (const std::string& pattern : {D + "missing/*.*", D + "afile/*.*", D + "nomatch"}) {
+        TSearchRec rec;
+        EXPECT_NE(FindFirst(pattern, faAnyFile, rec), 0) << pattern;
+        EXPECT_FALSE(rec.FindHandle) << "a failed FindFirst has closed its search";
+        FindClose(rec);
+        EXPECT_NE(FindNext(rec), 0);
+    }
+}
+
+TEST_F(SearchDir, EndOfSearchStaysEnded)
+{
+    File("only", 1);
+    TSearchRec rec;
+    ASSERT_EQ(FindFirst(D + "*", 0, rec), 0);
+    EXPECT_EQ(rec.Name, "only");
+    EXPECT_NE(FindNext(rec), 0);
+    EXPECT_NE(FindNext(rec), 0);
+    FindClose(rec);
+    FindClose(rec);
+}
+
+TEST_F(SearchDir, OneReadServesTwoSearches)
+{
+    File("a.txt", 1);
+    fs::create_directory(dir_ / "sub");
+    auto listing = std::make_shared<TDirectory>();
+    ASSERT_EQ(listing->Open(D), 0);
+    ASSERT_EQ(listing->Count(), 2u);
+    std::vector<std::string> subdirs;
+    for (size_t i = 0; i < listing->Count(); ++i)
+        if (listing->IsSubdirectory(i))
+            subdirs.emplace_back(listing->Name(i));
+    EXPECT_EQ(subdirs, std::vector<std::string>{"sub"});
+    TSearchRec rec;
+    ASSERT_EQ(FindFirstIn(listing, "*.TXT", 0, rec), 0);
+    EXPECT_EQ(rec.Name, "a.txt");
+    EXPECT_NE(FindNext(rec), 0);
+}
+
+TEST_F(SearchDir, OpenRefusesALinkWhenAsked)
+{
+    fs::create_directory(dir_ / "real");
+    fs::create_directory_symlink(dir_ / "real", dir_ / "link");
+    TDirectory followed, refused;
+    EXPECT_EQ(followed.Open(D + "link", true), 0);
+    EXPECT_NE(refused.Open(D + "link", false), 0);
+}
