@@ -41,12 +41,8 @@ void TProgressBar::SetRange(int min, int max)
 void TProgressBar::SetPosition(int position)
 {
     position_ = std::clamp(position, min_, max_);
-    if (!Bar()->isVisible()) {
-        Bar()->setValue(position_);
-        return;
-    }
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastPaint_ >= RepaintInterval) {
+    if (Bar()->isVisible() && now - lastPaint_ >= RepaintInterval) {
         lastPaint_ = now;
         ShowPosition();
     } else if (!flushQueued_) {

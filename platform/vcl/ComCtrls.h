@@ -27,8 +27,8 @@ private:
 };
 
 // A bar from Min to Max. Position reads back what was set (within Min..Max). During a run it changes once per
-// directory, so the widget is brought up to date and painted at most every RepaintInterval; a change in
-// between is handed to the widget when the message loop next runs.
+// directory, so the widget is brought up to date (and paints itself) at most every RepaintInterval while it
+// is on screen; a change in between, or while it is not on screen, reaches it when the message loop next runs.
 class TProgressBar : public TControl {
 public:
     static constexpr std::chrono::milliseconds RepaintInterval{40};

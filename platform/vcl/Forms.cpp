@@ -133,6 +133,12 @@ TApplication::TApplication(const char* argv0) : TComponent(nullptr), programPath
 
 TApplication::~TApplication()
 {
+    // The windows go while Qt is still there, newest first; the Qt application goes after them.
+    while (!forms_.empty()) {
+        delete forms_.back();
+        forms_.pop_back();
+    }
+    mainForm_ = nullptr;
     if (Application == this)
         Application = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QApplication;
 class TMainMenu;
@@ -79,6 +80,7 @@ public:
             Terminate(1);
             return;
         }
+        forms_.push_back(reference);
         if (!mainForm_)
             mainForm_ = reference;
     }
@@ -118,6 +120,7 @@ private:
 
     std::string programPath_;
     std::unique_ptr<QApplication> qtApp_;
+    std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;
     std::string title_;
     bool terminated_ = false;
