@@ -299,6 +299,20 @@ INSTANTIATE_TEST_SUITE_P(Spellings, StartSpelling,
                                            StartCase{"treeWithSeparator", "/Data/", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FindFileRoot, RootKeepsItsOneSeparator)
+{
+    TzkFindFile f(nullptr);
+    f.Directory = "/";
+    f.Filter = "tmp";
+    f.Attributes = {ffDirectory};
+    std::vector<std::string> visited;
+    f.OnNewPath = [&](TObject*, std::string p, bool&) { visited.push_back(p); };
+    f.Execute();
+    EXPECT_EQ(visited, std::vector<std::string>{"/"});
+    ASSERT_EQ(f.Files->Count(), 1);
+    EXPECT_EQ(f.Files->Strings(0), "/tmp");
+}
+
 TEST_F(Tree, EmptyDirectorySearchesNothing)
 {
     Make({"prefs.js"});
