@@ -23,7 +23,7 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	bench/run
+	BUILD_DIR=$(BUILD_DIR) bench/run
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -14,6 +14,8 @@ namespace {
 // finder's event handler replaces it, and the outer run goes on with the inner one's mask.
 int32_t SearchAttr = 0;
 
+constexpr int MaxSharedHandles = 64;
+
 std::string WithTrailingSeparator(std::string path)
 {
     if (path.empty() || path.back() != '/')
@@ -22,6 +24,14 @@ std::string WithTrailingSeparator(std::string path)
 }
 
 }  // namespace
+
+// A directory still to visit: its path as queued and, while descriptors are to spare, its open parent
+// with the offset of its own name in the path.
+struct TzkFindFile::TQueuedDir {
+    std::string path;
+    std::shared_ptr<TDirHandle> parent;
+    size_t nameStart = 0;
+};
 
 // The directories still to visit. Sorted, the least path under the line-list comparison comes out first,
 // which is the order a list sorted after every visit gives; each path's collation key is made once, when
@@ -33,29 +43,29 @@ public:
     {
     }
 
-    void Add(std::string path)
+    void Add(TQueuedDir dir)
     {
         if (!sorted_) {
-            fifo_.push_back(std::move(path));
+            fifo_.push_back(std::move(dir));
             return;
         }
-        TextSortKey key = MakeTextSortKey(path);
-        heap_.push({std::move(key), std::move(path)});
+        TextSortKey key = MakeTextSortKey(dir.path);
+        heap_.push({std::move(key), std::move(dir)});
     }
 
     bool Empty() const { return sorted_ ? heap_.empty() : fifo_.empty(); }
 
-    std::string Take()
+    TQueuedDir Take()
     {
-        std::string path;
+        TQueuedDir dir;
         if (sorted_) {
-            path = std::move(const_cast<Queued&>(heap_.top()).path);
+            dir = std::move(const_cast<Keyed&>(heap_.top()).dir);
             heap_.pop();
         } else {
-            path = std::move(fifo_.front());
+            dir = std::move(fifo_.front());
             fifo_.pop_front();
         }
-        return path;
+        return dir;
     }
 
     // A mount point is a drive of its own, or a bind mount showing folders again: the walk stays out.
@@ -65,18 +75,18 @@ public:
     }
 
 private:
-    struct Queued {
+    struct Keyed {
         TextSortKey key;
-        std::string path;
+        TQueuedDir dir;
     };
     struct ComesLater {
-        bool operator()(const Queued& a, const Queued& b) const { return CompareTextSortKeys(a.key, b.key) > 0; }
+        bool operator()(const Keyed& a, const Keyed& b) const { return CompareTextSortKeys(a.key, b.key) > 0; }
     };
 
     bool sorted_;
     std::unordered_set<std::string> mountPoints_;
-    std::priority_queue<Queued, std::vector<Queued>, ComesLater> heap_;
-    std::deque<std::string> fifo_;
+    std::priority_queue<Keyed, std::vector<Keyed>, ComesLater> heap_;
+    std::deque<TQueuedDir> fifo_;
 };
 
 TzkFindFile::TzkFindFile(TComponent* AOwner) : TComponent(AOwner), Files(new TStringList) {}
@@ -122,17 +132,21 @@ void TzkFindFile::ScanTree(const std::string& path)
 {
     const std::string start = WithTrailingSeparator(path);
     TWorkList workList(Sorted, MountPointsBelow(start, ReadMountTable()));
-    workList.Add(start);
+    workList.Add({start, nullptr, 0});
     bool first = true;
     while (!workList.Empty()) {
-        const std::string dir = workList.Take();
+        TQueuedDir dir = workList.Take();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
         auto listing = std::make_shared<TDirectory>();
-        listing->Open(dir, first);
+        if (dir.parent)
+            listing->OpenAt(dir.parent, dir.path.c_str() + dir.nameStart);
+        else
+            listing->Open(dir.path, first);
         first = false;
-        AddSubdirectories(workList, dir, *listing);
-        ScanDirectory(dir, listing);
+        dir.parent.reset();
+        AddSubdirectories(workList, dir.path, *listing);
+        ScanDirectory(dir.path, listing);
         if (Aborted)
             break;
     }
@@ -141,13 +155,15 @@ void TzkFindFile::ScanTree(const std::string& path)
 void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing)
 {
     const std::string dir = WithTrailingSeparator(path);
+    // A breadth-first walk would hold a whole level of folders open; beyond a few, paths are used.
+    const bool share = TDirHandle::Live() <= MaxSharedHandles;
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
         std::string sub = dir;
         sub += listing.Name(i);
         if (!workList.IsMountPoint(sub))
-            workList.Add(std::move(sub));
+            workList.Add({std::move(sub), share ? listing.Handle() : nullptr, dir.size()});
     }
 }
 

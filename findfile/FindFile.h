@@ -62,6 +62,7 @@ public:
     int32_t FileCount = 0;
 
 private:
+    struct TQueuedDir;
     class TWorkList;
 
     void ScanTree(const std::string& path);

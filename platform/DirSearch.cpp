@@ -11,10 +11,12 @@
 
 // ---- the listing of one directory ----
 
-TDirectory::~TDirectory()
+thread_local int TDirHandle::live_ = 0;
+
+TDirHandle::~TDirHandle()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    ::close(fd_);
+    --live_;
 }
 
 namespace {
@@ -43,9 +45,20 @@ int TDirectory::Open(const std::string& path, bool followLink)
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followLink)
         flags |= O_NOFOLLOW;
-    fd_ = ::open(path.empty() ? "." : path.c_str(), flags);
-    if (fd_ < 0)
+    return Read(::open(path.empty() ? "." : path.c_str(), flags));
+}
+
+int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name)
+{
+    return Read(::openat(parent->Fd(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+}
+
+int TDirectory::Read(int fd)
+{
+    if (fd < 0)
         return ErrorOf(errno);
+    handle_ = std::make_shared<TDirHandle>(fd);
+    fd_ = fd;
     // One buffer per thread: the walk reads directory after directory.
     thread_local std::vector<char> buf(1 << 16);
     names_.clear();

@@ -26,19 +26,40 @@ enum : int {
     ERROR_NO_MORE_FILES = 18,
 };
 
+// An open directory that a walk may share: its subfolders are opened relative to it, which spares the
+// system a lookup of the whole path for each one.
+class TDirHandle {
+public:
+    explicit TDirHandle(int fd) : fd_(fd) { ++live_; }
+    ~TDirHandle();
+    TDirHandle(const TDirHandle&) = delete;
+    TDirHandle& operator=(const TDirHandle&) = delete;
+
+    int Fd() const { return fd_; }
+    // How many are open in this thread, so that a walk can bound the descriptors it keeps.
+    static int Live() { return live_; }
+
+private:
+    int fd_;
+    static thread_local int live_;
+};
+
 // The entries of one directory, read in one go, in the order the file system gives them. Only what may
 // ever be listed is kept: names holding a line break (CR or LF) are dropped, since a list of lines could
 // not carry them intact, and so are "." and "..". The directory stays open for the per-entry look-ups.
 class TDirectory {
 public:
     TDirectory() = default;
-    ~TDirectory();
     TDirectory(const TDirectory&) = delete;
     TDirectory& operator=(const TDirectory&) = delete;
 
     // Reads the directory; 0 on success, else ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED and no entries.
     // With followLink false a symbolic link at `path` is refused rather than followed.
     int Open(const std::string& path, bool followLink = true);
+    // The same for the entry `name` of an open directory, never through a symbolic link.
+    int OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name);
+    // The open directory, to open its subfolders relative to it; empty when it could not be opened.
+    const std::shared_ptr<TDirHandle>& Handle() const { return handle_; }
 
     size_t Count() const { return types_.size(); }
     std::string_view Name(size_t i) const
@@ -53,6 +74,9 @@ public:
     bool Describe(size_t i, int& attr, uint32_t& size);
 
 private:
+    int Read(int fd);
+
+    std::shared_ptr<TDirHandle> handle_;
     int fd_ = -1;
     std::vector<char> names_;       // every name, each followed by a zero byte
     std::vector<uint32_t> offsets_; // start of each name, plus one past the last

@@ -238,6 +238,31 @@ TEST_F(Tree, UnsortedListsMatchesInSearchOrder)
     EXPECT_EQ(Items(*f.Files), expected);
 }
 
+// Wide enough that a breadth-first walk cannot keep every parent folder open.
+TEST_F(Tree, WideTreeReachesEveryFolder)
+{
+    std::vector<std::string> expected;
+    for (int i = 0; i < 150; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "d%03d", i);
+        fs::create_directories(root_ / name / "sub");
+        std::ofstream(root_ / name / "sub" / "prefs.js") << "x";
+        expected.push_back(R + "/" + name + "/sub/prefs.js");
+    }
+    for (bool sorted : {true, false}) {
+        TzkFindFile f(nullptr);
+        f.Directory = R;
+        f.Recurse = true;
+        f.Sorted = sorted;
+        f.Filter = "prefs.js";
+        f.Execute();
+        auto items = Items(*f.Files);
+        if (!sorted)
+            std::sort(items.begin(), items.end());
+        EXPECT_EQ(items, expected) << "sorted " << sorted;
+    }
+}
+
 // ---- the starting directory ----
 
 struct StartCase {
@@ -273,6 +298,20 @@ INSTANTIATE_TEST_SUITE_P(Spellings, StartSpelling,
                                            StartCase{"treeWithoutSeparator", "/Data", true},
                                            StartCase{"treeWithSeparator", "/Data/", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindFileRoot, RootKeepsItsOneSeparator)
+{
+    TzkFindFile f(nullptr);
+    f.Directory = "/";
+    f.Filter = "tmp";
+    f.Attributes = {ffDirectory};
+    std::vector<std::string> visited;
+    f.OnNewPath = [&](TObject*, std::string p, bool&) { visited.push_back(p); };
+    f.Execute();
+    EXPECT_EQ(visited, std::vector<std::string>{"/"});
+    ASSERT_EQ(f.Files->Count(), 1);
+    EXPECT_EQ(f.Files->Strings(0), "/tmp");
+}
 
 TEST_F(Tree, EmptyDirectorySearchesNothing)
 {
