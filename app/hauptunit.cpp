@@ -1,8 +1,10 @@
 #include "hauptunit.h"
 
+#include "Dialogs.h"
 #include "Drives.h"
 #include "Graphics.h"
 #include "Resources.h"
+#include "prefspatch.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -161,8 +163,7 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
         StatusBar1->SetSimpleText("Searching... " + root);
         SearchDrive(root);
     }
-    // Step 6 of the run, the patch pass PatchFoundFiles(), goes here: it reads Memo2, reports every file
-    // and ends with the status "Ready.". It is not part of the tool yet.
+    PatchFoundFiles();
     ReturnToIdle();
     StatusBar1->SetSimpleText("Ready !");
 }
@@ -197,4 +198,18 @@ void SearchDrive(const std::string& Root)
 {
     MainForm->zkFindFile1->Directory = Root;
     MainForm->zkFindFile1->Execute();
+}
+
+uint8_t PatchPrefsFile(const std::string& Path)
+{
+    return PatchPrefsLines(MainForm->Memo3->Lines, Path);
+}
+
+void PatchFoundFiles()
+{
+    RunPatchPass(MainForm->Memo2->Lines, TPatchPassEvents{
+                                             PatchPrefsFile,
+                                             [](const std::string& Text) { ShowMessage(Text); },
+                                             [](const std::string& Text) { MainForm->StatusBar1->SetSimpleText(Text); },
+                                         });
 }

@@ -8,6 +8,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 
+#include <cstdint>
 #include <string>
 
 class TMainForm : public TForm {
@@ -42,3 +43,10 @@ extern TMainForm* MainForm;
 
 // Searches one drive with MainForm's finder; its events fill the found-file list and move the bar.
 void SearchDrive(const std::string& Root);
+
+// Appends the start-page line to one preference file, working in Memo3: 1 when it was appended (the copy
+// and the file written), 0 when it was there already, 2 when the file holds program code and was left alone.
+uint8_t PatchPrefsFile(const std::string& Path);
+
+// Patches every file of the found-file list in order, one message box each, and sets the status "Ready.".
+void PatchFoundFiles();

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -77,6 +79,9 @@ private slots:
     void progressWrapsAtTenThousandDirectories();
     void errorInARunIsReportedAndTheWindowReturnsToIdle();
 
+    void patchPassReportsEachFileInItsOwnModalBox();
+    void patchErrorEndsThePassAndTheWindowReturnsToIdle();
+
 private:
     // Builds the main window for one test; the global follows, as the plain routines reach it that way.
     void Build();
@@ -87,6 +92,8 @@ private:
 
     TApplication* app_ = nullptr;
     std::unique_ptr<QTemporaryDir> dir_;
+    // Every run ends with message boxes; a test that wants real ones takes the recorder away.
+    std::unique_ptr<BoxRecorder> boxes_;
 };
 
 void MainFormTest::initTestCase()
@@ -105,10 +112,12 @@ void MainFormTest::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    boxes_ = std::make_unique<BoxRecorder>();
 }
 
 void MainFormTest::cleanup()
 {
+    boxes_.reset();
     RestoreDriveTable();
     if (MainForm != Application->MainForm())
         delete MainForm;
@@ -340,6 +349,8 @@ void MainFormTest::runWithoutFixedDrives()
     MainForm->BitBtn1->Button()->click();
     QCOMPARE(log.searches, 0);
     QCOMPARE(MainForm->Memo2->Lines.Count(), 0);
+    QCOMPARE(boxes_->Boxes.size(), size_t{1});
+    QCOMPARE(boxes_->Boxes[0].Text, std::string("Netscape was not found."));
     QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
     QVERIFY(MainForm->BitBtn1->Visible());
     QVERIFY(!MainForm->ProgressBar1->Visible());
@@ -412,9 +423,108 @@ void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
     // And a new run can start without restarting.
     MainForm->zkFindFile1->OnNewPath = onNewPath;
     MainForm->BitBtn1->Button()->click();
-    QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QCOMPARE(boxes.Boxes.size(), size_t{1 + 5});
+    QCOMPARE(boxes.Boxes[1].Text, "File " + Root("C") + "prefs.js is now unblurbed!");
     QCOMPARE(MainForm->Memo2->Lines.Count(), 5);
     QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+}
+
+namespace {
+
+const std::string PrefsText = "# Mozilla User Preferences\n\nuser_pref(\"browser.startup.page\", 1);\n";
+const std::string PatchedText =
+    "# Mozilla User Preferences\r\n\r\nuser_pref(\"browser.startup.page\", 1);\r\n"
+    "user_pref(\"mailnews.start_page.enabled\", false);\r\n";
+const std::string ExtensionText = "import Gtk from 'gi://Gtk';\nexport default class Prefs {}\n";
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// What one real message box showed, and what stood around it while it was open.
+struct SeenBox {
+    std::string caption, text, status;
+    bool noIcon = false, mainWindowBlocked = false;
+    std::string nextFile;  // the next preference file's bytes while this box was open
+};
+
+}  // namespace
+
+void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
+{
+    const fs::path top = dir_->path().toStdString();
+    const fs::path c = top / "C/profile/prefs.js", d = top / "D/profile/prefs.js", ext = top / "C/ext/prefs.js";
+    WriteAll(c, PrefsText);
+    WriteAll(d, PrefsText);
+    WriteAll(ext, ExtensionText);
+    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}, {'D', Root("D"), DRIVE_FIXED}});
+    Build();
+    boxes_.reset();  // real, modal boxes this time
+
+    std::vector<SeenBox> seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != MessageBoxObjectName || !box->isVisible())
+            return;
+        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
+                        MainForm->StatusBar1->SimpleText(), box->icon() == QMessageBox::NoIcon,
+                        !MainForm->isEnabled() || QApplication::activeModalWidget() != MainForm,
+                        ReadAll(seen.empty() ? d : c)});
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(5);
+    MainForm->BitBtn1->Button()->click();
+    closer.stop();
+
+    QCOMPARE(seen.size(), size_t{2});
+    QCOMPARE(seen[0].text, "File " + c.string() + " is now unblurbed!");
+    QCOMPARE(seen[1].text, "File " + d.string() + " is now unblurbed!");
+    for (const SeenBox& box : seen) {
+        QCOMPARE(box.caption, Application->Title());
+        QVERIFY(box.noIcon);
+        QVERIFY(box.mainWindowBlocked);
+        QCOMPARE(box.status, "Searching... " + Root("D"));
+    }
+    QCOMPARE(seen[0].nextFile, PrefsText);  // D is read only after C's box has been closed
+    QCOMPARE(ReadAll(c), PatchedText);
+    QCOMPARE(ReadAll(c.string() + ".bak"), PatchedText);
+    QCOMPARE(ReadAll(d), PatchedText);
+    QCOMPARE(ReadAll(ext), ExtensionText);
+    QVERIFY(!fs::exists(ext.string() + ".bak"));
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+    QVERIFY(MainForm->BitBtn1->Visible());
+    QVERIFY(!MainForm->ProgressBar1->Visible());
+}
+
+void MainFormTest::patchErrorEndsThePassAndTheWindowReturnsToIdle()
+{
+    const fs::path top = dir_->path().toStdString();
+    const fs::path first = top / "C/a/prefs.js", blocked = top / "C/b/prefs.js", last = top / "C/c/prefs.js";
+    for (const fs::path& p : {first, blocked, last})
+        WriteAll(p, PrefsText);
+    fs::create_directory(blocked.string() + ".bak");  // the copy cannot be created
+    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    Build();
+    MainForm->BitBtn1->Button()->click();
+
+    QCOMPARE(boxes_->Boxes.size(), size_t{2});
+    QCOMPARE(boxes_->Boxes[0].Text, "File " + first.string() + " is now unblurbed!");
+    QCOMPARE(boxes_->Boxes[1].Text, "Cannot create file " + blocked.string() + ".bak.");
+    QVERIFY(boxes_->Boxes[1].Icon == TMsgIcon::Stop);
+    QCOMPARE(ReadAll(blocked), PrefsText);
+    QCOMPARE(ReadAll(last), PrefsText);
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), "Searching... " + Root("C"));
+    QVERIFY(MainForm->BitBtn1->Visible());
+    QVERIFY(!MainForm->ProgressBar1->Visible());
 }
 
 QTEST_MAIN(MainFormTest)
