@@ -1,5 +1,7 @@
 #include "DirSearch.h"
 
+#include "Utf8.h"
+
 #include <unicode/uchar.h>
 
 #include <cerrno>
@@ -122,37 +124,12 @@ bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
 
 namespace {
 
-// Invalid UTF-8 bytes become code points of their own (U+DC00 + byte) that match only themselves.
+// Every character in upper case; bytes that are not UTF-8 stay code points of their own, matching only themselves.
 std::u32string UpperCodePoints(std::string_view s)
 {
-    std::u32string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        int len = 0;
-        char32_t cp = b0, min = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-        else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-        else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const auto bk = static_cast<unsigned char>(s[i + k]);
-            ok = (bk & 0xC0) == 0x80;
-            cp = (cp << 6) | (bk & 0x3F);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (b0 < 0x80) {
-            out.push_back(b0 >= 'a' && b0 <= 'z' ? b0 - 32 : b0);
-            ++i;
-        } else if (!ok) {
-            out.push_back(0xDC00u + b0);
-            ++i;
-        } else {
-            out.push_back(static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))));
-            i += len;
-        }
-    }
+    std::u32string out = DecodeUtf8(s);
+    for (char32_t& c : out)
+        c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
     return out;
 }
 

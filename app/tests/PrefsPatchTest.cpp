@@ -1,6 +1,8 @@
 #include "Exceptions.h"
 #include "prefspatch.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,33 +13,17 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace testfiles;
 
 namespace {
 
 const std::string Line(StartPageOffLine);
 
-std::string ReadRaw(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteRaw(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 class PrefsDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("prefspatch-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTestFolder("prefspatch");
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -47,17 +33,6 @@ protected:
         fs::create_directories(p.parent_path());
         WriteRaw(p, bytes);
         return p;
-    }
-
-    template <typename E>
-    static std::string MessageOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const E& e) {
-            return e.Message;
-        }
-        return "(nothing raised)";
     }
 
     fs::path dir_;

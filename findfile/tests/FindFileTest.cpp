@@ -2,6 +2,8 @@
 
 #include "TextCompare.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -15,6 +17,7 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
+using namespace testfiles;
 
 namespace {
 
@@ -24,10 +27,7 @@ class Tree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("findfile-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        root_ = FreshTestFolder("findfile");
         R = root_.string();
     }
     void TearDown() override

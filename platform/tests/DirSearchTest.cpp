@@ -1,5 +1,7 @@
 #include "DirSearch.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
+using namespace testfiles;
 
 // ---- name patterns ----
 
@@ -52,10 +55,7 @@ class SearchDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("dirsearch-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTestFolder("dirsearch");
         D = dir_.string() + "/";
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -2,6 +2,8 @@
 #include "FileIO.h"
 #include "LineLists.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,22 +16,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace testfiles;
 
 namespace {
-
-std::string ReadRaw(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteRaw(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 unsigned ModeOf(const fs::path& p)
 {
@@ -42,23 +31,9 @@ class FileIO : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("fileio-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTestFolder("fileio");
     }
     void TearDown() override { fs::remove_all(dir_); }
-
-    template <typename E>
-    static std::string MessageOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const E& e) {
-            return e.Message;
-        }
-        return "(nothing raised)";
-    }
 
     fs::path dir_;
 };

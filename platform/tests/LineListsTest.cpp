@@ -1,6 +1,8 @@
 #include "Exceptions.h"
 #include "LineLists.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,31 +10,15 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using namespace testfiles;
 
 namespace {
-
-std::string ReadRaw(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteRaw(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("linelists-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTestFolder("linelists");
     }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;

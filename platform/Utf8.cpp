@@ -1,0 +1,44 @@
+#include "Utf8.h"
+
+namespace {
+
+// Bytes that are not valid UTF-8 become lone low surrogates (U+DC80 + byte), as Python's
+// "surrogateescape" does: no byte is lost, so distinct texts stay distinct after decoding.
+constexpr char32_t EscapedByte(unsigned char b) { return 0xDC00u + b; }
+
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        if (b0 < 0x80) {
+            out.push_back(b0);
+            ++i;
+            continue;
+        }
+        int len = 0;
+        char32_t cp = 0, min = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+        else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+        else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+        bool ok = len > 0 && i + len <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const auto bk = static_cast<unsigned char>(s[i + k]);
+            ok = (bk & 0xC0) == 0x80;
+            cp = (cp << 6) | (bk & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok) {
+            out.push_back(EscapedByte(b0));
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}

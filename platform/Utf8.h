@@ -1,0 +1,9 @@
+// Stand-in for the system code page's view of 8-bit texts: UTF-8 where valid, with every other byte kept.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Decodes UTF-8 into code points. A byte that is not part of valid UTF-8 becomes a lone low surrogate
+// (U+DC00 + byte), as Python's "surrogateescape" does: nothing is lost, so distinct texts stay distinct.
+std::u32string DecodeUtf8(std::string_view s);
