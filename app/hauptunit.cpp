@@ -1,5 +1,6 @@
 #include "hauptunit.h"
 
+#include "aboutunit.h"
 #include "Drives.h"
 #include "Graphics.h"
 #include "Resources.h"
@@ -190,7 +191,7 @@ void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, std::string /*NewPath*/,
 
 void TMainForm::Info1Click(TObject* /*Sender*/)
 {
-    // Opens the About window; that window is built next and shown here with ShowModal.
+    About->ShowModal();
 }
 
 void SearchDrive(const std::string& Root)
