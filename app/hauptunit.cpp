@@ -1,6 +1,7 @@
 #include "hauptunit.h"
 
 #include "Dialogs.h"
+#include "aboutunit.h"
 #include "Drives.h"
 #include "Graphics.h"
 #include "Resources.h"
@@ -191,7 +192,7 @@ void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, std::string /*NewPath*/,
 
 void TMainForm::Info1Click(TObject* /*Sender*/)
 {
-    // Opens the About window; that window is built next and shown here with ShowModal.
+    About->ShowModal();
 }
 
 void SearchDrive(const std::string& Root)

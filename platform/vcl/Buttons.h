@@ -10,6 +10,9 @@
 // Results a modal form ends with (TForm::ShowModal).
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
+// Ready-made buttons: bkCustom leaves caption, glyph and the rest to the program.
+enum TBitBtnKind { bkCustom, bkOK };
+
 class TBitBtn : public TControl {
 public:
     explicit TBitBtn(TComponent* AOwner);
@@ -25,8 +28,14 @@ public:
     void SetModalResult(TModalResult result) { modalResult_ = result; }
     TModalResult ModalResult() const { return modalResult_; }
 
+    // bkOK makes the platform's OK button: caption "OK", a check mark at its left, the default button of
+    // its window, modal result mrOk.
+    void SetKind(TBitBtnKind kind);
+    TBitBtnKind Kind() const { return kind_; }
+
 private:
     void EndModal();
 
     TModalResult modalResult_ = mrNone;
+    TBitBtnKind kind_ = bkCustom;
 };

@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "Forms.h"
+
 #include <QCursor>
 #include <QPalette>
 
@@ -24,7 +26,17 @@ TControl::~TControl()
 
 void TControl::SetParent(TControl* parent)
 {
-    widget_->setParent(parent ? parent->Widget() : nullptr);
+    Reparent(parent ? parent->Widget() : nullptr);
+}
+
+void TControl::SetParent(TForm* form)
+{
+    Reparent(form ? form->ClientArea() : nullptr);
+}
+
+void TControl::Reparent(QWidget* parent)
+{
+    widget_->setParent(parent);
     // Qt hides a widget that changes parents; the platform keeps the control's own Visible.
     if (parent)
         widget_->setVisible(visible_);

@@ -8,6 +8,8 @@
 
 enum TCursor { crDefault = 0, crHandPoint = -21 };
 
+class TForm;
+
 class TControl : public TComponent {
 public:
     ~TControl() override;
@@ -16,7 +18,9 @@ public:
 
     // The parent control whose client area holds this one; positions count from its top-left corner.
     void SetParent(TControl* parent);
-    void SetBounds(int left, int top, int width, int height);
+    // A control placed straight on a form sits in the form's client area.
+    void SetParent(TForm* form);
+    virtual void SetBounds(int left, int top, int width, int height);
     int Left() const { return widget_->x(); }
     int Top() const { return widget_->y(); }
     int Width() const { return widget_->width(); }
@@ -35,6 +39,8 @@ protected:
     TControl(TComponent* AOwner, QWidget* widget);
 
 private:
+    void Reparent(QWidget* parent);
+
     QPointer<QWidget> widget_;
     bool visible_ = true;
 };

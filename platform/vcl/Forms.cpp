@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 
 TApplication* Application = nullptr;
@@ -73,6 +74,13 @@ void TForm::SetClientControl(TControl* control)
     setCentralWidget(control->Widget());
 }
 
+QWidget* TForm::ClientArea()
+{
+    if (!centralWidget())
+        setCentralWidget(new QWidget);
+    return centralWidget();
+}
+
 void TForm::Show()
 {
     CentreOnFirstShow();
@@ -86,11 +94,8 @@ void TForm::CentreOnFirstShow()
     shownBefore_ = true;
     if (!screenCentre_)
         return;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(ScreenCentredTopLeft(size(), screen->availableGeometry()));
 }
 
 int TForm::ShowModal()
@@ -197,6 +202,13 @@ void TApplication::ReportSafely(const std::exception& e) noexcept
 }
 
 // ---- rules of the platform ----
+
+QPoint ScreenCentredTopLeft(const QSize& window, const QRect& available)
+{
+    QRect frame(QPoint(0, 0), window);
+    frame.moveCenter(available.center());
+    return {std::max({frame.left(), available.left(), 0}), std::max({frame.top(), available.top(), 0})};
+}
 
 std::string TitleFromProgramFile(const std::string& path)
 {

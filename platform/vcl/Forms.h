@@ -35,6 +35,9 @@ public:
     void SetStatusBar(TStatusBar* statusBar);
     // The control that fills the client area above the status line.
     void SetClientControl(TControl* control);
+    // The widget that holds the controls placed straight on the form: the client control, or else a plain
+    // area without a layout, so that resizing the window moves none of them.
+    QWidget* ClientArea();
     // Centred on the screen the first time the window is shown.
     void SetScreenCenter(bool centre) { screenCentre_ = centre; }
 
@@ -128,6 +131,10 @@ private:
 };
 
 extern TApplication* Application;
+
+// Where a window of this size goes when centred on the screen's free area: never left of or above that
+// area's corner, nor at a negative coordinate, so its caption stays reachable on a screen too small for it.
+QPoint ScreenCentredTopLeft(const QSize& window, const QRect& available);
 
 // The title the platform gives a program: the file name without its folder, cut at its first full stop,
 // every character after the first in lower case and the first left as it is (TOOL.EXE gives Tool).

@@ -84,7 +84,9 @@ void TMemo::SetScrollBars(bool scrollBars)
     Edit()->setVerticalScrollBarPolicy(policy);
 }
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {}
+TLabel::TLabel(TComponent* AOwner) : TLabel(AOwner, new QLabel) {}
+
+TLabel::TLabel(TComponent* AOwner, QLabel* label) : TControl(AOwner, label) {}
 
 std::string TLabel::Caption() const
 {
@@ -94,6 +96,13 @@ std::string TLabel::Caption() const
 void TLabel::SetCaption(const std::string& caption)
 {
     Label()->setText(ToQString(caption));
+    if (autoSize_)
+        Label()->adjustSize();
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height)
+{
+    TControl::SetBounds(left, top, width, height);
     if (autoSize_)
         Label()->adjustSize();
 }

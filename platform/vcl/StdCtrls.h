@@ -49,6 +49,12 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     void SetAutoSize(bool autoSize);
+    // A label that sizes itself keeps the position given and takes its text's size again.
+    void SetBounds(int left, int top, int width, int height) override;
+
+protected:
+    // For labels that draw or handle the mouse their own way.
+    TLabel(TComponent* AOwner, QLabel* label);
 
 private:
     bool autoSize_ = true;

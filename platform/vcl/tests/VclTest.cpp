@@ -4,9 +4,11 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Graphics.h"
 #include "Jpeg.h"
 #include "Resources.h"
 #include "StdCtrls.h"
+#include "URLLabel.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,12 +42,33 @@ std::string Bytes(const QByteArray& a)
     return std::string(a.constData(), static_cast<size_t>(a.size()));
 }
 
+// Takes the addresses links hand over, in order, for as long as it lives.
+class OpenerRecorder {
+public:
+    OpenerRecorder()
+    {
+        before_ = SetAddressOpener([this](const std::string& address) {
+            Calls.push_back(address);
+            return true;
+        });
+    }
+    ~OpenerRecorder() { SetAddressOpener(std::move(before_)); }
+    std::vector<std::string> Calls;
+
+private:
+    TAddressOpener before_;
+};
+
+enum class Gesture { LeftClick, TwoLeftClicks, ReleaseOutside, RightClick, ReleaseWithoutPress };
+
 class ThrowingForm : public TForm {
 public:
     explicit ThrowingForm(TComponent* AOwner) : TForm(AOwner) { throw EJPEG("Not a JPEG file: starts with 0x00 0x00"); }
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Gesture)
 
 class VclTest : public QObject {
     Q_OBJECT
@@ -68,6 +92,13 @@ private slots:
     void exceptionLeavingAHandlerBecomesTheErrorReport();
     void formThatCannotBeBuiltEndsTheProgramWithTheReport();
     void showModalReturnsTheButtonsResultOrCancel();
+    void screenCentredTopLeft_data();
+    void screenCentredTopLeft();
+
+    void linkColourAndAddressByGesture_data();
+    void linkColourAndAddressByGesture();
+    void linkRunsOnClickFirstAndReportsItsError();
+    void linkTakesTheWindowsFontAndTheInstalledHand();
 
     void progressPositionReadsBackWithinRangeAndReachesTheWidget();
     void hiddenMemoKeepsItsTextOutOfTheWidget();
@@ -340,6 +371,155 @@ void VclTest::missingResourceIsNamed()
     } catch (const EResNotFound& e) {
         QCOMPARE(e.Message, std::string("Resource NOSUCHTHING not found"));
     }
+}
+
+void VclTest::screenCentredTopLeft_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("topLeft");
+
+    QTest::newRow("fits") << QSize(338, 260) << QRect(0, 0, 1024, 768) << QPoint(343, 254);
+    QTest::newRow("panel above the free area") << QSize(338, 260) << QRect(0, 30, 1024, 738) << QPoint(343, 269);
+    QTest::newRow("wider than the screen") << QSize(1200, 260) << QRect(0, 0, 1024, 768) << QPoint(0, 254);
+    QTest::newRow("taller than the screen") << QSize(338, 900) << QRect(0, 0, 1024, 768) << QPoint(343, 0);
+    QTest::newRow("taller than the free area") << QSize(338, 900) << QRect(0, 30, 1024, 738) << QPoint(343, 30);
+    QTest::newRow("screen left of the origin") << QSize(338, 260) << QRect(-1024, 0, 1024, 768) << QPoint(0, 254);
+}
+
+void VclTest::screenCentredTopLeft()
+{
+    QFETCH(QSize, window);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(ScreenCentredTopLeft(window, available), topLeft);
+}
+
+void VclTest::linkColourAndAddressByGesture_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<Gesture>("gesture");
+    QTest::addColumn<QColor>("whileDown");
+    QTest::addColumn<QStringList>("opened");
+
+    const struct {
+        const char* name;
+        TURLLabelType type;
+        const char* caption;
+        const char* address;
+    } kinds[] = {{"web", hmHTTP, "www.example.org", "https://www.example.org"},
+                 {"mail", hmMAIL, "someone@example.org", "mailto:someone@example.org"}};
+    for (const auto& k : kinds) {
+        const QString a = QString::fromLatin1(k.address);
+        const struct {
+            const char* name;
+            Gesture gesture;
+            QColor whileDown;
+            QStringList opened;
+        } gestures[] = {{"left click", Gesture::LeftClick, clRed, {a}},
+                        {"two left clicks", Gesture::TwoLeftClicks, clRed, {a, a}},
+                        {"released outside", Gesture::ReleaseOutside, clRed, {}},
+                        {"right click", Gesture::RightClick, clBlue, {}},
+                        {"release without press", Gesture::ReleaseWithoutPress, clBlue, {}}};
+        for (const auto& g : gestures)
+            QTest::addRow("%s, %s", k.name, g.name)
+                << int(k.type) << QString::fromLatin1(k.caption) << g.gesture << g.whileDown << g.opened;
+    }
+}
+
+void VclTest::linkColourAndAddressByGesture()
+{
+    QFETCH(int, type);
+    QFETCH(QString, caption);
+    QFETCH(Gesture, gesture);
+    QFETCH(QColor, whileDown);
+    QFETCH(QStringList, opened);
+
+    TForm form(nullptr);
+    auto* link = new TURLLabel(&form);
+    link->SetParent(&form);
+    link->SetCaption(caption.toStdString());
+    link->SetLabelType(TURLLabelType(type));
+    link->SetBounds(10, 10, 100, 16);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    OpenerRecorder opener;
+
+    QWidget* w = link->Widget();
+    const auto colour = [w] { return w->palette().color(QPalette::WindowText); };
+    const QPoint on = w->rect().center();
+    const QPoint outside(w->width() + 20, w->height() + 20);
+    const Qt::MouseButton button = gesture == Gesture::RightClick ? Qt::RightButton : Qt::LeftButton;
+    QCOMPARE(colour(), clBlue);
+    const int presses = gesture == Gesture::TwoLeftClicks ? 2 : gesture == Gesture::ReleaseWithoutPress ? 0 : 1;
+    std::vector<QColor> down;
+    if (presses == 0)
+        down.push_back(colour());
+    for (int i = 0; i < presses; ++i) {
+        QTest::mousePress(w, button, {}, on);
+        down.push_back(colour());
+        QTest::mouseRelease(w, button, {}, gesture == Gesture::ReleaseOutside ? outside : on);
+        QCOMPARE(colour(), clBlue);
+    }
+    if (presses == 0)
+        QTest::mouseRelease(w, Qt::LeftButton, {}, on);
+    for (const QColor& c : down)
+        QCOMPARE(c, whileDown);
+    QStringList calls;
+    for (const std::string& a : opener.Calls)
+        calls << QString::fromStdString(a);
+    QCOMPARE(calls, opened);
+}
+
+void VclTest::linkRunsOnClickFirstAndReportsItsError()
+{
+    TForm form(nullptr);
+    auto* link = new TURLLabel(&form);
+    link->SetParent(&form);
+    link->SetCaption("www.example.org");
+    OpenerRecorder opener;
+    BoxRecorder boxes;
+    std::vector<std::string> order;
+    link->OnClick = [&](TObject* Sender) {
+        QVERIFY(Sender == link);
+        order.push_back("OnClick, " + std::to_string(opener.Calls.size()) + " opened");
+    };
+    QTest::mouseClick(link->Widget(), Qt::LeftButton);
+    QCOMPARE(order, std::vector<std::string>{"OnClick, 0 opened"});
+    QCOMPARE(opener.Calls.size(), size_t(1));
+
+    // An error from the handler is the error report, and the address is not handed over.
+    link->OnClick = [](TObject*) { throw Exception("Handler failed"); };
+    QTest::mouseClick(link->Widget(), Qt::LeftButton);
+    QCOMPARE(opener.Calls.size(), size_t(1));
+    QCOMPARE(boxes.Boxes.size(), size_t(1));
+    QCOMPARE(boxes.Boxes[0].Text, std::string("Handler failed."));
+    QCOMPARE(link->Widget()->palette().color(QPalette::WindowText), clBlue);
+}
+
+void VclTest::linkTakesTheWindowsFontAndTheInstalledHand()
+{
+    TForm form(nullptr);
+    form.setFont(MakeFont("MS Sans Serif", 13));
+    InstallCursor(crHandPoint, QCursor(Qt::PointingHandCursor));
+    auto* link = new TURLLabel(&form);
+    link->SetParent(&form);
+    link->SetCaption("someone@example.org");
+
+    const QFont font = link->Widget()->font();
+    QCOMPARE(font.family(), form.font().family());
+    QCOMPARE(font.pixelSize(), 13);
+    QVERIFY(font.underline());
+    QVERIFY(!form.font().underline());
+
+    // Creating the link put the program's hand in place of the platform's, hot spot at the finger tip.
+    const QCursor hand = CursorOf(crHandPoint);
+    QCOMPARE(hand.shape(), Qt::BitmapCursor);
+    QCOMPARE(hand.hotSpot(), QPoint(0, 0));
+    QCOMPARE(hand.pixmap().toImage(), LoadCursorResource("URLHAND", QPoint(0, 0)).pixmap().toImage());
+    QCOMPARE(link->Widget()->cursor().pixmap().toImage(), hand.pixmap().toImage());
+    QCOMPARE(link->Widget()->cursor().hotSpot(), QPoint(0, 0));
 }
 
 QTEST_MAIN(VclTest)

@@ -1,0 +1,125 @@
+#include "URLLabel.h"
+
+#include "Forms.h"
+#include "Graphics.h"
+#include "Resources.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace {
+
+TAddressOpener& Opener()
+{
+    static TAddressOpener opener;
+    return opener;
+}
+
+bool OpenWithDesktop(const std::string& address)
+{
+    return QDesktopServices::openUrl(QUrl(ToQString(address), QUrl::TolerantMode));
+}
+
+// The label's widget reports the left button to its link; other buttons go on to the parent as usual.
+class LinkWidget : public QLabel {
+public:
+    std::function<void()> onPress;
+    std::function<void(bool overLink)> onRelease;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QLabel::mousePressEvent(event);
+        event->accept();  // so that the release comes here, wherever the pointer is by then
+        onPress();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QLabel::mouseReleaseEvent(event);
+        event->accept();
+        onRelease(rect().contains(event->position().toPoint()));
+    }
+};
+
+void SetTextColor(QWidget* widget, const QColor& color)
+{
+    // Only the text's role is set, so everything else still comes from the window.
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+QColor URLLabelColor()
+{
+    return clBlue;
+}
+
+QColor URLLabelActiveColor()
+{
+    return clRed;
+}
+
+TAddressOpener SetAddressOpener(TAddressOpener opener)
+{
+    TAddressOpener before = std::move(Opener());
+    Opener() = std::move(opener);
+    return before;
+}
+
+TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
+{
+    auto* widget = static_cast<LinkWidget*>(Widget());
+    widget->onPress = [this] { Press(); };
+    widget->onRelease = [this](bool overLink) { Release(overLink); };
+
+    // Only the underline is the link's own; face and size come from the window it is placed on.
+    QFont underlined;
+    underlined.setUnderline(true);
+    SetFont(underlined);
+    SetTextColor(widget, URLLabelColor());
+
+    InstallCursor(crHandPoint, LoadCursorResource("URLHAND", QPoint(0, 0)));
+    SetCursor(crHandPoint);
+}
+
+std::string TURLLabel::Address() const
+{
+    // https rather than http: the page then comes over an encrypted connection.
+    return (labelType_ == hmMAIL ? "mailto:" : "https://") + Caption();
+}
+
+void TURLLabel::Click()
+{
+    if (OnClick)
+        OnClick(this);
+    const std::string address = Address();
+    if (Opener())
+        Opener()(address);
+    else
+        OpenWithDesktop(address);
+}
+
+void TURLLabel::Press()
+{
+    pressed_ = true;
+    SetTextColor(Widget(), URLLabelActiveColor());
+}
+
+void TURLLabel::Release(bool overLink)
+{
+    const bool clicked = pressed_ && overLink;
+    pressed_ = false;
+    SetTextColor(Widget(), URLLabelColor());
+    if (!clicked)
+        return;
+    // A click is an event handler at the edge of Qt's loop: an error from OnClick becomes the error report.
+    if (Application)
+        Application->RunHandler([this] { Click(); });
+    else
+        Click();
+}
