@@ -22,7 +22,8 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     void SetGlyph(const QIcon& glyph) { Button()->setIcon(glyph); }
-    // Enter presses the default button of its window.
+    // Enter presses the default button while it has the focus; a window whose only focusable control
+    // it is (the About window) thus closes on Enter.
     void SetDefault(bool isDefault) { Button()->setDefault(isDefault); }
     // A result other than mrNone ends the modal run of the form that owns the button when it is clicked.
     void SetModalResult(TModalResult result) { modalResult_ = result; }
