@@ -7,10 +7,6 @@ TAbout* About = nullptr;
 
 namespace {
 
-struct TBounds {
-    int left, top, width, height;
-};
-
 // The window definition: every position, size, text and setting of the About window, at 1:1 pixels.
 // Labels size themselves to their text; their sizes here are those the window was laid out with.
 namespace definition {
@@ -35,11 +31,6 @@ constexpr TBounds Label4{54, 156, 44, 16};
 constexpr const char* Label4Caption = "Author :";
 constexpr TBounds BitBtn1{129, 192, 75, 25};
 }  // namespace definition
-
-void SetBounds(TControl* control, const TBounds& b)
-{
-    control->SetBounds(b.left, b.top, b.width, b.height);
-}
 
 }  // namespace
 
@@ -86,14 +77,14 @@ void TAbout::Place()
                         static_cast<TControl*>(Label3), static_cast<TControl*>(URLLabel1),
                         static_cast<TControl*>(URLLabel2), static_cast<TControl*>(Label4)})
         c->SetParent(this);
-    SetBounds(BitBtn1, d::BitBtn1);
+    BitBtn1->SetBounds(d::BitBtn1);
     Image1->Widget()->move(d::Image1.left, d::Image1.top);  // the picture keeps its own size
-    SetBounds(Label1, d::Label1);
-    SetBounds(Label2, d::Label2);
-    SetBounds(Label3, d::Label3);
-    SetBounds(URLLabel1, d::URLLabel1);
-    SetBounds(URLLabel2, d::URLLabel2);
-    SetBounds(Label4, d::Label4);
+    Label1->SetBounds(d::Label1);
+    Label2->SetBounds(d::Label2);
+    Label3->SetBounds(d::Label3);
+    URLLabel1->SetBounds(d::URLLabel1);
+    URLLabel2->SetBounds(d::URLLabel2);
+    Label4->SetBounds(d::Label4);
 
     SetClientSize(d::ClientWidth, d::ClientHeight);
 }

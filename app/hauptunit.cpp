@@ -15,10 +15,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-struct TBounds {
-    int left, top, width, height;
-};
-
 // The window definition: every position, size, text and setting of the main window, at 1:1 pixels.
 namespace definition {
 constexpr const char* Caption = "Netscape - unblurbed ! V1.1";
@@ -48,11 +44,6 @@ constexpr TBounds ProgressBar1{21, 325, 313, 20};
 constexpr int ProgressMax = 10000;
 constexpr const char* Filter = "prefs.js";
 }  // namespace definition
-
-void SetBounds(TControl* control, const TBounds& b)
-{
-    control->SetBounds(b.left, b.top, b.width, b.height);
-}
 
 }  // namespace
 
@@ -141,10 +132,10 @@ void TMainForm::Place()
                         static_cast<TControl*>(Memo1), static_cast<TControl*>(Image1), static_cast<TControl*>(Memo3),
                         static_cast<TControl*>(Memo2)})
         c->SetParent(Panel1);
-    SetBounds(Image1, d::Image1);
-    SetBounds(Memo1, d::Memo1);
-    SetBounds(BitBtn1, d::BitBtn1);
-    SetBounds(ProgressBar1, d::ProgressBar1);
+    Image1->SetBounds(d::Image1);
+    Memo1->SetBounds(d::Memo1);
+    BitBtn1->SetBounds(d::BitBtn1);
+    ProgressBar1->SetBounds(d::ProgressBar1);
     Memo1->ShowLines();
 
     SetClientSize(d::ClientWidth, d::ClientHeight);

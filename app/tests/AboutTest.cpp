@@ -1,6 +1,7 @@
 // The About window: start-up creates it hidden; the menu item shows it modally with its texts, places and the
 // focus on OK; what ends the modal display and what does not; where a later opening shows it; its links'
 // addresses, and a desktop that cannot open them.
+#include "BoxRecorder.h"
 #include "Dialogs.h"
 #include "Drives.h"
 #include "Graphics.h"
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        before_ = SetMessageBoxHandler([this](const TMessageBoxRequest& r) { Boxes.push_back(r); });
-    }
-    ~BoxRecorder() { SetMessageBoxHandler(std::move(before_)); }
-    std::vector<TMessageBoxRequest> Boxes;
-
-private:
-    TMessageBoxHandler before_;
-};
 
 // Takes the addresses the links hand over, answering as a desktop with or without a program for them.
 class OpenerRecorder {

@@ -1,5 +1,6 @@
 // The main window: start-up and its idle look, runs over a drive table of temporary folders, the progress
 // bar's count, the error report with the return to idle, and the pictures the program carries.
+#include "BoxRecorder.h"
 #include "Dialogs.h"
 #include "Drives.h"
 #include "Exceptions.h"
@@ -29,19 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        before_ = SetMessageBoxHandler([this](const TMessageBoxRequest& r) { Boxes.push_back(r); });
-    }
-    ~BoxRecorder() { SetMessageBoxHandler(std::move(before_)); }
-    std::vector<TMessageBoxRequest> Boxes;
-
-private:
-    TMessageBoxHandler before_;
-};
 
 void MakeFile(const fs::path& p, bool readOnly = false)
 {

@@ -10,6 +10,11 @@ enum TCursor { crDefault = 0, crHandPoint = -21 };
 
 class TForm;
 
+// A control's place as a window definition gives it: left and top in its parent's client area, and size.
+struct TBounds {
+    int left, top, width, height;
+};
+
 class TControl : public TComponent {
 public:
     ~TControl() override;
@@ -21,6 +26,7 @@ public:
     // A control placed straight on a form sits in the form's client area.
     void SetParent(TForm* form);
     virtual void SetBounds(int left, int top, int width, int height);
+    void SetBounds(const TBounds& b) { SetBounds(b.left, b.top, b.width, b.height); }
     int Left() const { return widget_->x(); }
     int Top() const { return widget_->y(); }
     int Width() const { return widget_->width(); }

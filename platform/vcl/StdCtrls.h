@@ -49,6 +49,7 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     void SetAutoSize(bool autoSize);
+    using TControl::SetBounds;
     // A label that sizes itself keeps the position given and takes its text's size again.
     void SetBounds(int left, int top, int width, int height) override;
 

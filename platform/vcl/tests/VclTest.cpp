@@ -2,6 +2,7 @@
 // boundary, modal forms, the controls' own behaviour, and JPEG decoding of good and damaged streams.
 #include "Buttons.h"
 #include "ComCtrls.h"
+#include "BoxRecorder.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Graphics.h"
@@ -22,20 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Collects the boxes instead of showing them, for as long as it lives.
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        before_ = SetMessageBoxHandler([this](const TMessageBoxRequest& r) { Boxes.push_back(r); });
-    }
-    ~BoxRecorder() { SetMessageBoxHandler(std::move(before_)); }
-    std::vector<TMessageBoxRequest> Boxes;
-
-private:
-    TMessageBoxHandler before_;
-};
 
 std::string Bytes(const QByteArray& a)
 {
