@@ -24,11 +24,20 @@ std::optional<std::vector<TDriveEntry>>& Replacement()
     return table;
 }
 
-std::vector<TDriveEntry> CurrentTable()
+// A run asks for every letter's root and type: the table is worked out again only when the mount table
+// has changed since the last question, so 52 questions cost 52 reads of it, not 52 probes of every mount.
+const std::vector<TDriveEntry>& CurrentTable()
 {
     if (Replacement())
         return *Replacement();
-    return DriveTableOf(ReadMountTable(), ProbeMount);
+    static std::string lastText;
+    static std::vector<TDriveEntry> lastTable;
+    std::string text = ReadMountInfoText();
+    if (text != lastText || lastTable.empty()) {
+        lastTable = DriveTableOf(ParseMountInfo(text), ProbeMount);
+        lastText = std::move(text);
+    }
+    return lastTable;
 }
 
 std::string RootOfMountPoint(const std::string& mountPoint)

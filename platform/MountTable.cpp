@@ -75,12 +75,17 @@ std::vector<TMountEntry> ParseMountInfo(std::string_view text)
     return mounts;
 }
 
-std::vector<TMountEntry> ReadMountTable(const std::string& path)
+std::string ReadMountInfoText(const std::string& path)
 {
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
-    return ParseMountInfo(ss.str());
+    return ss.str();
+}
+
+std::vector<TMountEntry> ReadMountTable(const std::string& path)
+{
+    return ParseMountInfo(ReadMountInfoText(path));
 }
 
 std::unordered_set<std::string> MountPointsBelow(const std::string& directory,

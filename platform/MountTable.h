@@ -19,6 +19,9 @@ struct TMountEntry {
 // The lines of a mountinfo text, in order; lines that do not parse are left out.
 std::vector<TMountEntry> ParseMountInfo(std::string_view text);
 
+// The text of the machine's mount table; empty when it cannot be read.
+std::string ReadMountInfoText(const std::string& path = "/proc/self/mountinfo");
+
 // The machine's mount table; empty when it cannot be read.
 std::vector<TMountEntry> ReadMountTable(const std::string& path = "/proc/self/mountinfo");
 
