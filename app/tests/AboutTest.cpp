@@ -2,6 +2,7 @@
 // focus on OK; what ends the modal display and what does not; where a later opening shows it; its links'
 // addresses, and a desktop that cannot open them.
 #include "BoxRecorder.h"
+#include "OpenerRecorder.h"
 #include "Dialogs.h"
 #include "Drives.h"
 #include "Graphics.h"
@@ -20,23 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Takes the addresses the links hand over, answering as a desktop with or without a program for them.
-class OpenerRecorder {
-public:
-    explicit OpenerRecorder(bool answer = true)
-    {
-        before_ = SetAddressOpener([this, answer](const std::string& address) {
-            Addresses.push_back(address);
-            return answer;
-        });
-    }
-    ~OpenerRecorder() { SetAddressOpener(std::move(before_)); }
-    std::vector<std::string> Addresses;
-
-private:
-    TAddressOpener before_;
-};
 
 // The middle of a control in its window's coordinates, where a user's click lands.
 QPoint CentreInWindow(TControl* control)

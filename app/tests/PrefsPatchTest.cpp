@@ -236,20 +236,16 @@ TEST_F(PrefsDir, FileThatCannotBeReplacedKeepsItsTextAndTheCopyHoldsThePatch)
 
 TEST_F(PrefsDir, FullDiskIsAStreamWriteErrorAndTheFileStaysWhole)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
     const fs::path mnt = dir_ / "small";
-    fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "this sandbox does not allow mounting a tmpfs";
+    SmallDisk disk(mnt, "64k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.WhyNot();
     const std::string content = std::string(40000, 'x') + "\n";
     const std::string path = mnt / "prefs.js";
     WriteRaw(path, content);
     const std::string message = MessageOf<EWriteError>([&] { PatchPrefsLines(work_, path); });
-    const std::string after = ReadRaw(path);
-    ::umount2(mnt.c_str(), MNT_DETACH);
     EXPECT_EQ(message, "Stream write error");
-    EXPECT_EQ(after, content);
+    EXPECT_EQ(ReadRaw(path), content);
 }
 
 TEST_F(PrefsDir, CopyNeverHasWiderAccessThanTheFile)

@@ -119,17 +119,14 @@ TEST_F(FileIO, SaveNeverWritesThroughALinkOrIntoAnythingButARegularFile)
 
 TEST_F(FileIO, AFullDiskIsAStreamWriteError)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
     const fs::path mnt = dir_ / "small";
-    fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "this sandbox does not allow mounting a tmpfs";
+    SmallDisk disk(mnt, "64k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.WhyNot();
     const std::string file = mnt / "prefs.js";
     WriteFileBytes(file, "old content");
     EXPECT_EQ(MessageOf<EWriteError>([&] { WriteFileBytes(file, std::string(1 << 20, 'x')); }), "Stream write error");
     EXPECT_EQ(ReadRaw(file), "old content") << "a full disk is found before the file is touched";
     const std::string fresh = mnt / "fresh";
     EXPECT_EQ(MessageOf<EWriteError>([&] { WriteFileBytes(fresh, std::string(1 << 20, 'x')); }), "Stream write error");
-    ::umount2(mnt.c_str(), MNT_DETACH);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace testfiles {
@@ -50,5 +51,38 @@ std::string MessageOf(const std::function<void()>& f)
     }
     return "(nothing raised)";
 }
+
+// A small tmpfs mounted for as long as it lives, to try what a full disk does. Mounting needs root and a
+// sandbox that allows it: WhyNot says why there is none, for the test to skip with.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& at, const std::string& size)
+    {
+        if (::geteuid() != 0) {
+            whyNot_ = "mounting a small tmpfs needs root";
+            return;
+        }
+        fs::create_directories(at);
+        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            whyNot_ = "this sandbox does not allow mounting a tmpfs";
+            return;
+        }
+        at_ = at;
+    }
+    ~SmallDisk()
+    {
+        if (!at_.empty())
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return !at_.empty(); }
+    const std::string& WhyNot() const { return whyNot_; }
+
+private:
+    fs::path at_;
+    std::string whyNot_;
+};
 
 }  // namespace testfiles

@@ -3,6 +3,7 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "BoxRecorder.h"
+#include "OpenerRecorder.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Graphics.h"
@@ -28,23 +29,6 @@ std::string Bytes(const QByteArray& a)
 {
     return std::string(a.constData(), static_cast<size_t>(a.size()));
 }
-
-// Takes the addresses links hand over, in order, for as long as it lives.
-class OpenerRecorder {
-public:
-    OpenerRecorder()
-    {
-        before_ = SetAddressOpener([this](const std::string& address) {
-            Calls.push_back(address);
-            return true;
-        });
-    }
-    ~OpenerRecorder() { SetAddressOpener(std::move(before_)); }
-    std::vector<std::string> Calls;
-
-private:
-    TAddressOpener before_;
-};
 
 enum class Gesture { LeftClick, TwoLeftClicks, ReleaseOutside, RightClick, ReleaseWithoutPress };
 
@@ -454,7 +438,7 @@ void VclTest::linkColourAndAddressByGesture()
     for (const QColor& c : down)
         QCOMPARE(c, whileDown);
     QStringList calls;
-    for (const std::string& a : opener.Calls)
+    for (const std::string& a : opener.Addresses)
         calls << QString::fromStdString(a);
     QCOMPARE(calls, opened);
 }
@@ -470,16 +454,16 @@ void VclTest::linkRunsOnClickFirstAndReportsItsError()
     std::vector<std::string> order;
     link->OnClick = [&](TObject* Sender) {
         QVERIFY(Sender == link);
-        order.push_back("OnClick, " + std::to_string(opener.Calls.size()) + " opened");
+        order.push_back("OnClick, " + std::to_string(opener.Addresses.size()) + " opened");
     };
     QTest::mouseClick(link->Widget(), Qt::LeftButton);
     QCOMPARE(order, std::vector<std::string>{"OnClick, 0 opened"});
-    QCOMPARE(opener.Calls.size(), size_t(1));
+    QCOMPARE(opener.Addresses.size(), size_t(1));
 
     // An error from the handler is the error report, and the address is not handed over.
     link->OnClick = [](TObject*) { throw Exception("Handler failed"); };
     QTest::mouseClick(link->Widget(), Qt::LeftButton);
-    QCOMPARE(opener.Calls.size(), size_t(1));
+    QCOMPARE(opener.Addresses.size(), size_t(1));
     QCOMPARE(boxes.Boxes.size(), size_t(1));
     QCOMPARE(boxes.Boxes[0].Text, std::string("Handler failed."));
     QCOMPARE(link->Widget()->palette().color(QPalette::WindowText), clBlue);
