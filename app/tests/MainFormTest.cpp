@@ -441,6 +441,7 @@ void WriteAll(const fs::path& p, const std::string& bytes)
 struct SeenBox {
     std::string caption, text, status;
     bool noIcon = false, mainWindowBlocked = false;
+    QPoint centreOffset;   // from the centre of the screen's free area
     std::string nextFile;  // the next preference file's bytes while this box was open
 };
 
@@ -456,6 +457,11 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
     ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}, {'D', Root("D"), DRIVE_FIXED}});
     Build();
     boxes_.reset();  // real, modal boxes this time
+    // The user has moved the window into a corner: the boxes still open in the middle of the screen.
+    MainForm->move(0, 0);
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY((MainForm->frameGeometry().center() - screenCentre).manhattanLength() > 100);
 
     std::vector<SeenBox> seen;
     QTimer closer;
@@ -466,7 +472,7 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
         seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
                         MainForm->StatusBar1->SimpleText(), box->icon() == QMessageBox::NoIcon,
                         !MainForm->isEnabled() || QApplication::activeModalWidget() != MainForm,
-                        ReadAll(seen.empty() ? d : c)});
+                        box->frameGeometry().center() - screenCentre, ReadAll(seen.empty() ? d : c)});
         box->button(QMessageBox::Ok)->click();
     });
     closer.start(5);
@@ -480,6 +486,8 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
         QCOMPARE(box.caption, Application->Title());
         QVERIFY(box.noIcon);
         QVERIFY(box.mainWindowBlocked);
+        QVERIFY2(box.centreOffset.manhattanLength() <= 2,
+                 qPrintable(QString("box centre off the screen's by %1, %2").arg(box.centreOffset.x()).arg(box.centreOffset.y())));
         QCOMPARE(box.status, "Searching... " + Root("D"));
     }
     QCOMPARE(seen[0].nextFile, PrefsText);  // D is read only after C's box has been closed
