@@ -62,6 +62,7 @@ private slots:
     void picturesCarriedByTheProgram();
 
     void runSearchesOnlyFixedDrivesInLetterOrder();
+    void runProbesEveryLetterFromAToZ();
     void runWithoutFixedDrives();
     void secondRunStartsFromAnEmptyListAndPositionZero();
     void progressWrapsAtTenThousandDirectories();
@@ -323,6 +324,36 @@ void MainFormTest::runSearchesOnlyFixedDrivesInLetterOrder()
     QVERIFY(MainForm->BitBtn1->Visible());
     QVERIFY(!MainForm->ProgressBar1->Visible());
     QCOMPARE(MainForm->ProgressBar1->Position(), 0);
+}
+
+void MainFormTest::runProbesEveryLetterFromAToZ()
+{
+    // Every letter a fixed drive, listed out of order: all 26 are searched, A first and Z last.
+    const fs::path top = dir_->path().toStdString();
+    std::vector<TDriveEntry> table;
+    std::vector<std::string> status, found;
+    for (char letter = 'Z'; letter >= 'A'; --letter) {
+        const std::string name(1, letter);
+        MakeFile(top / name / "prefs.js");
+        table.push_back({letter, Root(name.c_str()), DRIVE_FIXED});
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        status.push_back("Searching... " + Root(std::string(1, letter).c_str()));
+        found.push_back(Root(std::string(1, letter).c_str()) + "prefs.js");
+    }
+    ReplaceDriveTable(table);
+    Build();
+    RunLog log;
+    Watch(log);
+    MainForm->BitBtn1->Button()->click();
+
+    QCOMPARE(log.status, status);
+    QCOMPARE(log.searches, 26);
+    std::vector<std::string> listed;
+    for (int i = 0; i < MainForm->Memo2->Lines.Count(); ++i)
+        listed.push_back(MainForm->Memo2->Lines.Strings(i));
+    QCOMPARE(listed, found);
+    QCOMPARE(boxes_->Boxes.size(), size_t{26});
 }
 
 void MainFormTest::runWithoutFixedDrives()
