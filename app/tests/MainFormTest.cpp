@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -99,7 +100,10 @@ void MainFormTest::cleanupTestCase()
 
 void MainFormTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    // In memory where the machine has it: removing a tree of 10000 folders from a busy disk takes half a minute.
+    dir_ = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+               ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/mainform_tests-XXXXXX"))
+               : std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     boxes_ = std::make_unique<BoxRecorder>();
 }
