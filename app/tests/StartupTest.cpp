@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,7 @@ int CheckStartupAndShutdown(char* argv0)
     return 0;
 }
 
+#if defined(__linux__)
 // What the program started as `program` prints as its title; the copy gets half a minute to close.
 std::string TitleWhenStartedAs(const fs::path& program)
 {
@@ -109,6 +112,14 @@ int CheckTitles()
     fs::remove_all(dir);
     return failures == 0 ? 0 : 1;
 }
+#else
+// Starting a copy of itself under another name is done here through /proc and popen, which only Linux has.
+int CheckTitles()
+{
+    std::fprintf(stderr, "titles by program file name: not checked on this system\n");
+    return 0;
+}
+#endif
 
 }  // namespace
 
