@@ -199,23 +199,23 @@ TEST_F(PrefsDir, CopyThatCannotBeCreatedLeavesTheFileUnchanged)
     EXPECT_EQ(ReadRaw(path), "a\n");
 }
 
-TEST_F(PrefsDir, PlantedLinkAsCopyIsNeverWrittenThrough)
+TEST_F(PrefsDir, PlantedLinkAsCopyIsReplacedNotWrittenThrough)
 {
     const std::string path = Prefs("a\n");
     const std::string victim = Prefs("precious", "elsewhere/victim");
     fs::create_symlink(victim, path + ".bak");
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); }), "Cannot create file " + path + ".bak");
+    EXPECT_EQ(PatchPrefsLines(work_, path), PrefsPatched);
     EXPECT_EQ(ReadRaw(victim), "precious");
-    EXPECT_EQ(ReadRaw(path), "a\n");
-    EXPECT_TRUE(fs::is_symlink(path + ".bak"));
+    EXPECT_FALSE(fs::is_symlink(path + ".bak"));
+    EXPECT_EQ(ReadRaw(path + ".bak"), "a\r\n" + Line + "\r\n");
 }
 
-TEST_F(PrefsDir, FileBehindALinkIsNeverRewritten)
+TEST_F(PrefsDir, FileBehindALinkIsNeverRead)
 {
     const std::string real = Prefs("a\n", "real/prefs.js");
     const std::string link = dir_ / "prefs.js";
     fs::create_symlink(real, link);
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, link); }), "Cannot create file " + link);
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { PatchPrefsLines(work_, link); }), "Cannot open file " + link);
     EXPECT_EQ(ReadRaw(real), "a\n");
     EXPECT_FALSE(fs::exists(link + ".bak"));
 }
