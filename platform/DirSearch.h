@@ -70,7 +70,9 @@ public:
     bool IsSubdirectory(size_t i);
 
     // The attribute word and size of entry i, as a search reports them; false for an entry that is never
-    // listed: a symbolic link, a FIFO, socket or device node, or one that has vanished.
+    // listed: a symbolic link, a FIFO, socket or device node, or one that has vanished. faReadOnly means
+    // this process may not write it: for an ordinary user, what the kernel's permission check says; for
+    // root, which may write anything, no write bit at all or the immutable attribute.
     bool Describe(size_t i, int& attr, uint32_t& size);
 
 private:
@@ -89,7 +91,7 @@ struct TSearchState;
 struct TSearchRec {
     std::string Name;   // the entry's name, without its directory
     uint32_t Size = 0;  // the low 32 bits of the file's size; 0 for a directory
-    int Attr = 0;       // faDirectory, faHidden (a name starting with "."), faReadOnly (no write bit at all), faArchive (files)
+    int Attr = 0;       // faDirectory, faHidden (a name starting with "."), faReadOnly (see Describe), faArchive (files)
     std::shared_ptr<TSearchState> FindHandle;
 };
 

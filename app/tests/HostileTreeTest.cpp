@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +52,12 @@ int InChild(const std::function<int()>& body)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Gives up root for the ordinary user `uid` (group the same number), for good.
+bool BecomeUser(uid_t uid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
 }
 
 // A work list whose append, which comes between the load and the saves, runs what the user does then.
@@ -307,4 +314,36 @@ TEST_F(HostileTree, AKillAtAnyStepOfTheSaveLeavesOldOrNewText)
         ASSERT_LT(stopAt, 100) << "the save never ends";
     }
     EXPECT_GE(steps, 8) << "each save has several writes, a flush of the file and one of its folder";
+}
+
+// ---- an ordinary user's run ----
+
+TEST_F(HostileTree, OrdinaryUserSkipsOtherPeoplesFilesAndPatchesTheirOwn)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "handing files to another user needs root";
+    // "a" sorts before "b": the other user's file would come first.
+    const fs::path theirs = dir_ / "a" / "prefs.js";
+    const fs::path own = dir_ / "b" / "prefs.js";
+    WriteRaw(theirs, "user_pref(\"root\", 1);\n");
+    fs::permissions(theirs, fs::perms(0644));
+    WriteRaw(own, "user_pref(\"mine\", 1);\n");
+    ASSERT_EQ(::chown(own.parent_path().c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(::chown(own.c_str(), Nobody, Nobody), 0);
+    fs::permissions(dir_, fs::perms(0755));
+
+    const int code = InChild([&] {
+        if (!BecomeUser(Nobody))
+            return 2;
+        const auto found = Search(dir_);
+        if (found != std::vector<std::string>{own.string()})
+            return 3;
+        TMemoLines work;
+        return PatchPrefsLines(work, found[0]) == PrefsPatched ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0) << "2: could not drop root, 3: the other user's file was listed, 4: not patched";
+    EXPECT_EQ(ReadRaw(theirs), "user_pref(\"root\", 1);\n");
+    EXPECT_FALSE(fs::exists(theirs.string() + ".bak"));
+    EXPECT_EQ(ReadRaw(own), "user_pref(\"mine\", 1);\r\n" + Line + "\r\n");
+    EXPECT_EQ(LstatOf(own).st_uid, Nobody);
 }
