@@ -62,12 +62,17 @@ public:
     int32_t FileCount = 0;
 
 private:
+    struct TFolderNode;
     struct TQueuedDir;
+    class TOpenFolders;
     class TWorkList;
 
+    // Walks the tree below `path`, each folder opened through its parent's open handle.
     void ScanTree(const std::string& path);
     // Lists the matches of one directory; `listing` is its entries when the walk has read them already.
     void ScanDirectory(const std::string& path, const std::shared_ptr<TDirectory>& listing = nullptr);
-    void AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing);
+    // Queues the subfolders of `listing`, the open folder `folder`.
+    void AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
+                           const std::shared_ptr<TFolderNode>& folder);
     bool PassesReadOnlyRule(int attr) const;
 };

@@ -21,6 +21,12 @@ TDirHandle::~TDirHandle()
     --live_;
 }
 
+std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name)
+{
+    const int fd = ::openat(parent.Fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? nullptr : std::make_shared<TDirHandle>(fd);
+}
+
 namespace {
 
 bool IsDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }

@@ -36,6 +36,9 @@ public:
     TDirHandle& operator=(const TDirHandle&) = delete;
 
     int Fd() const { return fd_; }
+    // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
+    // a symbolic link or anything but a folder.
+    static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name);
     // How many are open in this thread, so that a walk can bound the descriptors it keeps.
     static int Live() { return live_; }
 

@@ -94,6 +94,12 @@ int CompareText(std::string_view a, std::string_view b)
     return CompareFolded(CaseFold(ca), CaseFold(cb));
 }
 
+bool CompareTextSkipsCommonFolders()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_getAttribute(Collator(), UCOL_FRENCH_COLLATION, &status) != UCOL_ON;
+}
+
 TextSortKey MakeTextSortKey(std::string_view text)
 {
     const std::u32string cps = DecodeUtf8(text);

@@ -19,5 +19,10 @@ struct TextSortKey {
 TextSortKey MakeTextSortKey(std::string_view text);
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
 
+// Whether two texts that begin with the same run of folders (the same bytes up to a "/") compare as what
+// follows that run does, so a comparison may skip it: true unless the locale weighs accents from the end
+// of the text, as Canadian French does.
+bool CompareTextSkipsCommonFolders();
+
 // The locale the comparison follows: from LC_ALL, LC_COLLATE or LANG, or "" for the root locale.
 std::string CollationLocaleName();
