@@ -71,7 +71,8 @@ bool HoldsProgramCode(std::string_view text)
             i = SkipString(text, i, c);
         } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
             i = SkipComment(text, i);
-
+        } else if (c == '#') {
+            i = SkipLine(text, i);
         } else if (IsWordChar(c)) {
             const size_t start = i;
             while (i < text.size() && IsWordChar(text[i]))
@@ -92,10 +93,10 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
     const TFileSpot spot = LocateFile(Path);
     const TReadFile file = OpenForReading(spot);
     Work.LoadFrom(file, Path);
-    if (HoldsProgramCode(Work.Text()))
-        return PrefsNotPreferences;
     if (HoldsLine(Work))
         return PrefsAlreadyUnblurbed;
+    if (HoldsProgramCode(Work.Text()))
+        return PrefsNotPreferences;
     Work.Add(std::string(StartPageOffLine));
     Work.SaveTo(spot.WithSuffix(".bak"), &file);
     Work.SaveTo(spot, &file);

@@ -19,8 +19,9 @@ enum : uint8_t {
 };
 
 // True when the text holds JavaScript program code: one of the words function, import, export, class,
-// const, let, var, require or module outside string literals and comments. A browser's preference file
-// holds only comments and user_pref(...) calls; a prefs.js of any other program must not be touched.
+// const, let, var, require or module outside string literals and comments (//, /* */, and # to the end of
+// the line, as the browsers' preference reader allows). A browser's preference file holds only comments
+// and user_pref(...) calls; a prefs.js of any other program must not be touched.
 bool HoldsProgramCode(std::string_view text);
 
 // Loads the file into Work; a file holding StartPageOffLine is only read. Otherwise, for a preference file,

@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PresenceCase{"blanksBefore", "  \t" + Line, PrefsAlreadyUnblurbed},
                       PresenceCase{"commentMarkerBefore", "// " + Line + "\n", PrefsAlreadyUnblurbed},
                       PresenceCase{"textAfter", Line + " // off\n", PrefsAlreadyUnblurbed},
+                      PresenceCase{"inAFileThatAlsoHoldsCode", "let x = 1;\n" + Line + "\n", PrefsAlreadyUnblurbed},
                       PresenceCase{"otherSpacing", "user_pref(\"mailnews.start_page.enabled\",false);", PrefsPatched},
                       PresenceCase{"trueInstead", "user_pref(\"mailnews.start_page.enabled\", true);", PrefsPatched},
                       PresenceCase{"otherCase", "user_pref(\"mailnews.start_page.enabled\", FALSE);", PrefsPatched},
@@ -160,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "// import export class\nuser_pref(\"browser.startup.homepage\", \"about:function\");\n"
                  "user_pref(\"a.b\", 'const var');\nuser_pref(\"x\", `let ${module}`);\nuser_pref(\"n\", 3);\n",
                  false},
+        CodeCase{"hashLineComments",
+                 "# Mozilla User Preferences\n# let the browser write this file, do not edit it\n"
+                 "user_pref(\"a\", 1); # var function\n",
+                 false},
+        CodeCase{"hashCommentEndsAtTheLineBreak", "# comment\rlet x = 1;", true},
+        CodeCase{"hashInsideAStringIsNoComment", "user_pref(\"a\", \"#\"); const x = 1;", true},
         CodeCase{"wordsInsideLongerWords", "user_pref(\"x\", functional_classes_letter);\nvariable imported;", false},
         CodeCase{"escapedQuoteStaysInString", "user_pref(\"a\", \"say \\\"function\\\" here\");", false},
         CodeCase{"unterminatedStringEndsAtLineBreak", "user_pref(\"a\n);\nfunction f(){}", true},
