@@ -30,11 +30,14 @@ enum : int {
 // system a lookup of the whole path for each one.
 class TDirHandle {
 public:
+    // Takes over the open descriptor.
     explicit TDirHandle(int fd) : fd_(fd) { ++live_; }
+    // Closes it.
     ~TDirHandle();
     TDirHandle(const TDirHandle&) = delete;
     TDirHandle& operator=(const TDirHandle&) = delete;
 
+    // The descriptor, to open entries relative to it.
     int Fd() const { return fd_; }
     // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
     // a symbolic link or anything but a folder.
@@ -52,6 +55,7 @@ private:
 // not carry them intact, and so are "." and "..". The directory stays open for the per-entry look-ups.
 class TDirectory {
 public:
+    // Nothing read yet.
     TDirectory() = default;
     TDirectory(const TDirectory&) = delete;
     TDirectory& operator=(const TDirectory&) = delete;
@@ -64,7 +68,9 @@ public:
     // The open directory, to open its subfolders relative to it; empty when it could not be opened.
     const std::shared_ptr<TDirHandle>& Handle() const { return handle_; }
 
+    // How many entries were read.
     size_t Count() const { return types_.size(); }
+    // The name of entry i.
     std::string_view Name(size_t i) const
     {
         return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1};
@@ -91,6 +97,7 @@ private:
 // An open search: the listing it walks and where it stands.
 struct TSearchState;
 
+// One search: the entry it stands at, and the search itself in FindHandle.
 struct TSearchRec {
     std::string Name;   // the entry's name, without its directory
     uint32_t Size = 0;  // the low 32 bits of the file's size; 0 for a directory
@@ -104,6 +111,7 @@ struct TSearchRec {
 int FindFirst(const std::string& pattern, int attr, TSearchRec& F);
 // The same over a directory already read, so that one read can serve several searches.
 int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F);
+// The next admitted entry: 0 with it in F, else non-zero.
 int FindNext(TSearchRec& F);
 // Ends the search; harmless when none is open.
 void FindClose(TSearchRec& F);
@@ -112,7 +120,9 @@ void FindClose(TSearchRec& F);
 // name, with or without a dot.
 class TNameMask {
 public:
+    // Prepares the mask once for many names.
     explicit TNameMask(std::string_view mask);
+    // Whether the name matches.
     bool Matches(std::string_view name) const;
 
 private:
@@ -122,4 +132,5 @@ private:
     std::u32string upper_;       // the mask as upper-cased code points
 };
 
+// One name against one mask.
 bool MatchesMask(std::string_view name, std::string_view mask);

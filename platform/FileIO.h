@@ -23,15 +23,21 @@ using TNativeHandle = int;  // a file descriptor
 // One open folder or file, closed when the last owner lets go. Every open below a folder goes through it.
 class TFileHandle {
 public:
+    // No handle.
     TFileHandle() = default;
+    // Takes over an open handle (or an invalid one, from a failed open).
     explicit TFileHandle(TNativeHandle handle);
+    // Closes the handle.
     ~TFileHandle();
+    // Handles move; the one moved from is left without.
     TFileHandle(TFileHandle&& other) noexcept;
     TFileHandle& operator=(TFileHandle&& other) noexcept;
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
 
+    // Whether it holds an open handle.
     bool IsOpen() const;
+    // The system's handle, to open or act relative to it.
     TNativeHandle Native() const { return handle_; }
     // Hands the handle over to the caller, who closes it.
     TNativeHandle Release();
@@ -63,9 +69,9 @@ TFileSpot LocateFile(const std::string& path);
 
 // A regular file open for reading, with what its open handle says of it.
 struct TReadFile {
-    TFileHandle Handle;
-    uint64_t Size = 0;
-    FileAccess Access;
+    TFileHandle Handle;  // open for reading
+    uint64_t Size = 0;   // in bytes, when it was opened
+    FileAccess Access;   // bits, owner and group, from the handle itself
 };
 
 // Opens the file of `spot` for reading: never through a symbolic link, only a regular file (a FIFO or
