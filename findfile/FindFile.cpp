@@ -3,8 +3,10 @@
 #include "DirSearch.h"
 #include "MountTable.h"
 #include "TextCompare.h"
+#include "Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <list>
@@ -159,6 +161,7 @@ private:
     // time in the square of the depth, and is compared from its last folder in common with the other.
     struct Keyed {
         bool keyed;
+        bool utf8;  // valid UTF-8 throughout, so that it can be compared in place
         TextSortKey key;
         TQueuedDir dir;
     };
@@ -167,20 +170,54 @@ private:
         {
             if (a.keyed && b.keyed)
                 return CompareTextSortKeys(a.key, b.key) > 0;
-            const std::string& x = a.dir.path;
-            const std::string& y = b.dir.path;
-            const size_t same = std::mismatch(x.begin(), x.begin() + std::min(x.size(), y.size()), y.begin()).first - x.begin();
+            const std::string_view x = a.dir.path, y = b.dir.path;
+            const size_t same = CommonLength(x, y);
             const size_t cut = same == 0 ? 0 : x.rfind('/', same - 1) + 1;  // npos + 1 is 0
-            return CompareText(std::string_view(x).substr(cut), std::string_view(y).substr(cut)) > 0;
+            return (a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
+                                     : CompareText(x.substr(cut), y.substr(cut))) > 0;
         }
     };
+
+    static size_t CommonLength(std::string_view x, std::string_view y)
+    {
+        const size_t n = std::min(x.size(), y.size());
+        size_t i = 0;
+        for (uint64_t wx, wy; i + 8 <= n; i += 8) {
+            std::memcpy(&wx, x.data() + i, 8);
+            std::memcpy(&wy, y.data() + i, 8);
+            if (wx != wy)
+                break;
+        }
+        while (i < n && x[i] == y[i])
+            ++i;
+        return i;
+    }
+
+    static bool IsValidUtf8(std::string_view s)
+    {
+        size_t i = 0;
+        for (uint64_t w; i + 8 <= s.size(); i += 8) {
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080u)
+                break;
+        }
+        while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+            ++i;
+        if (i == s.size())
+            return true;  // plain ASCII, the common case
+        for (char32_t c : DecodeUtf8(s))
+            if (c >= 0xDC80 && c <= 0xDCFF)  // a byte that was not part of valid UTF-8
+                return false;
+        return true;
+    }
 
     void Push(TQueuedDir dir)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
         const bool keyed = !mayCut || dir.path.size() <= MaxKeyedPath;
         TextSortKey key = keyed ? MakeTextSortKey(dir.path) : TextSortKey();
-        heap_.push({keyed, std::move(key), std::move(dir)});
+        const bool utf8 = !keyed && IsValidUtf8(dir.path);
+        heap_.push({keyed, utf8, std::move(key), std::move(dir)});
     }
     TQueuedDir Pop()
     {
