@@ -4,6 +4,8 @@
 #include "hauptunit.h"
 
 #include <QApplication>
+#include <QProgressBar>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -24,7 +26,7 @@ double RunSeconds()
 
 void SetShown(bool shown)
 {
-    MainForm->setVisible(shown);
+    MainForm->SetVisible(shown);
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
 }

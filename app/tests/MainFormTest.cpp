@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "QtBridge.h"
 #include "Resources.h"
 #include "hauptunit.h"
 
@@ -14,12 +15,16 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -117,7 +122,7 @@ void MainFormTest::Build()
 {
     MainForm = new TMainForm(Application);
     MainForm->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm->Widget()));
 }
 
 void MainFormTest::Watch(RunLog& log)
@@ -175,10 +180,10 @@ void MainFormTest::startupShowsTheIdleWindowAndEndsWithCodeZero()
     } idle;
     QTimer::singleShot(0, [&] {
         idle.seen = true;
-        idle.shown = MainForm->isVisible();
+        idle.shown = MainForm->Widget()->isVisible();
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         // Centred by the window's size; the frame the desktop adds may shift it by its own width.
-        idle.centred = (MainForm->frameGeometry().center() - screenCentre).manhattanLength() <= 10;
+        idle.centred = (MainForm->Widget()->frameGeometry().center() - screenCentre).manhattanLength() <= 10;
         idle.buttonShown = MainForm->BitBtn1->Visible() && MainForm->BitBtn1->Button()->isVisible();
         idle.barShown = MainForm->ProgressBar1->Visible() || MainForm->ProgressBar1->Bar()->isVisible();
         idle.memosShown = MainForm->Memo2->Edit()->isVisible() || MainForm->Memo3->Edit()->isVisible();
@@ -465,7 +470,7 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
             return;
         seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
                         MainForm->StatusBar1->SimpleText(), box->icon() == QMessageBox::NoIcon,
-                        !MainForm->isEnabled() || QApplication::activeModalWidget() != MainForm,
+                        !MainForm->Widget()->isEnabled() || QApplication::activeModalWidget() != MainForm->Widget(),
                         ReadAll(seen.empty() ? d : c)});
         box->button(QMessageBox::Ok)->click();
     });

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -16,11 +17,11 @@ int main(int /*argc*/, char* argv[])
     bool aboutCreatedHidden = false;
     bool qtThereWhenWindowWent = false;  // widgets outliving QApplication crash at exit
     const int exitCode = RunUnblurbed(argv[0], [&] {
-        aboutCreatedHidden = About != nullptr && !About->isVisible() && static_cast<TForm*>(About) != MainForm;
-        QObject::connect(MainForm, &QObject::destroyed,
+        aboutCreatedHidden = About != nullptr && !About->Widget()->isVisible() && static_cast<TForm*>(About) != MainForm;
+        QObject::connect(MainForm->Widget(), &QObject::destroyed,
                          [&] { qtThereWhenWindowWent = QCoreApplication::instance() != nullptr; });
         QTimer::singleShot(0, [&] {
-            shown = MainForm->isVisible();
+            shown = MainForm->Widget()->isVisible();
             MainForm->Close();
         });
     });

@@ -1,6 +1,8 @@
 #include "ExtCtrls.h"
 
+#include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 
 TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, new QFrame)
@@ -9,9 +11,19 @@ TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, new QFrame)
     Frame()->setLineWidth(1);
 }
 
+QFrame* TPanel::Frame() const
+{
+    return static_cast<QFrame*>(Widget());
+}
+
 TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel)
 {
     Label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QLabel* TImage::Label() const
+{
+    return static_cast<QLabel*>(Widget());
 }
 
 void TImage::SetPicture(const TJPEGImage& picture)
@@ -21,4 +33,12 @@ void TImage::SetPicture(const TJPEGImage& picture)
                        QImage::Format_RGB888);
     Label()->setPixmap(QPixmap::fromImage(image));  // fromImage copies, so the pixels may go later
     Widget()->resize(picture_.Width(), picture_.Height());
+}
+
+void TImage::SetBounds(int left, int top, int width, int height)
+{
+    if (picture_.Empty())
+        TControl::SetBounds(left, top, width, height);
+    else
+        TControl::SetBounds(left, top, picture_.Width(), picture_.Height());
 }

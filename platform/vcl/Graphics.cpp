@@ -1,5 +1,7 @@
 #include "Graphics.h"
 
+#include "QtBridge.h"
+
 #include <QStringList>
 
 namespace {
@@ -15,7 +17,29 @@ void RegisterFallbacks()
     (void)done;
 }
 
+// The classic Windows scheme, by the scheme's index, for the system colours the windows use.
+QColor SchemeColor(int index)
+{
+    switch (index) {
+    case 0x08:  // clWindowText
+        return {0, 0, 0};
+    case 0x0B:  // clInactiveBorder
+    case 0x0F:  // clBtnFace
+        return {212, 208, 200};
+    default:
+        return {0, 0, 0};
+    }
+}
+
 }  // namespace
+
+QColor ToQColor(TColor color)
+{
+    const auto bits = static_cast<std::uint32_t>(color);
+    if (IsSystemColor(color))
+        return SchemeColor(static_cast<int>(bits & 0xFFu));
+    return {static_cast<int>(bits & 0xFFu), static_cast<int>((bits >> 8) & 0xFFu), static_cast<int>((bits >> 16) & 0xFFu)};
+}
 
 QFont MakeFont(const char* face, int pixelHeight, bool bold)
 {

@@ -1,6 +1,6 @@
 #include "Resources.h"
 
-#include "Graphics.h"
+#include "QtBridge.h"
 
 #include <QFile>
 #include <QPixmap>

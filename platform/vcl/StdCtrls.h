@@ -4,10 +4,10 @@
 #include "Controls.h"
 #include "LineLists.h"
 
-#include <QLabel>
-#include <QTextEdit>
-
 #include <string>
+
+class QLabel;
+class QTextEdit;
 
 // A multi-line text box. Lines is the memo's text as the program sees it: routines without Qt load, add
 // and save through it. The widget shows Lines only while the memo is visible, so a hidden memo used as
@@ -15,8 +15,6 @@
 class TMemo : public TControl {
 public:
     explicit TMemo(TComponent* AOwner);
-
-    QTextEdit* Edit() const { return static_cast<QTextEdit*>(Widget()); }
 
     TMemoLines Lines;
 
@@ -27,16 +25,21 @@ public:
 
     void SetVisible(bool visible) override;
     void SetWordWrap(bool wrap);
-    void SetAlignment(Qt::Alignment alignment);
+    void SetAlignment(TAlignment alignment);
     void SetBorder(bool border);
     void SetScrollBars(bool scrollBars);
-    void SetReadOnly(bool readOnly) { Edit()->setReadOnly(readOnly); }
+    void SetReadOnly(bool readOnly);
+    // Space in pixels between the box's edge and its text.
+    void SetTextMargin(int pixels);
+
+    QTextEdit* Edit() const;
 
 private:
     void TakeTyping();
+    void ForgetShownText();
 
     bool showing_ = false;
-    QString shownText_;  // the widget's text as last shown or taken
+    std::string shownText_;  // the widget's text as last shown or taken, in UTF-8
 };
 
 // A line of text that sizes itself to its caption.
@@ -44,14 +47,14 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
 
-    QLabel* Label() const { return static_cast<QLabel*>(Widget()); }
-
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     void SetAutoSize(bool autoSize);
     using TControl::SetBounds;
     // A label that sizes itself keeps the position given and takes its text's size again.
     void SetBounds(int left, int top, int width, int height) override;
+
+    QLabel* Label() const;
 
 protected:
     // For labels that draw or handle the mouse their own way.

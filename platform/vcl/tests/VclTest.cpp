@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "QtBridge.h"
 #include "Resources.h"
 #include "StdCtrls.h"
 #include "URLLabel.h"
@@ -15,8 +16,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -212,6 +216,7 @@ void VclTest::formThatCannotBeBuiltEndsTheProgramWithTheReport()
         second.Run();  // returns at once: there is nothing to show
     }
     Application = app_;
+    app_->SetTitle("Unittest");
     QCOMPARE(recorder.Boxes.size(), size_t{1});
     QCOMPARE(recorder.Boxes[0].Text, std::string("JPEG error: Not a JPEG file: starts with 0x00 0x00."));
     QVERIFY(recorder.Boxes[0].Icon == TMsgIcon::Stop);
@@ -222,14 +227,14 @@ void VclTest::showModalReturnsTheButtonsResultOrCancel()
     TForm form(nullptr);
     auto* ok = new TBitBtn(&form);
     ok->SetModalResult(mrOk);
-    form.setCentralWidget(ok->Widget());
+    form.SetClientControl(ok);
 
     QTimer::singleShot(0, [&] { ok->Button()->click(); });
     QCOMPARE(form.ShowModal(), int(mrOk));
-    QVERIFY(!form.isVisible());
+    QVERIFY(!form.Visible());
 
     QTimer::singleShot(0, [&] {
-        QVERIFY(QApplication::activeModalWidget() == &form);
+        QVERIFY(QApplication::activeModalWidget() == form.Widget());
         form.Close();
     });
     QCOMPARE(form.ShowModal(), int(mrCancel));
@@ -239,10 +244,10 @@ void VclTest::progressPositionReadsBackWithinRangeAndReachesTheWidget()
 {
     TForm form(nullptr);
     auto* bar = new TProgressBar(&form);
-    form.setCentralWidget(bar->Widget());
+    form.SetClientControl(bar);
     bar->SetRange(0, 10000);
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
     for (int i = 1; i <= 500; ++i) {
         bar->SetPosition(bar->Position() + 1);
         QCOMPARE(bar->Position(), i);
@@ -275,7 +280,7 @@ void VclTest::visibleMemoShowsLinesAndTakesTyping()
 {
     TForm form(nullptr);
     auto* memo = new TMemo(&form);
-    form.setCentralWidget(memo->Widget());
+    form.SetClientControl(memo);
     memo->Lines.Add("first");
     memo->Lines.Add("");
     memo->Lines.Add("third");
@@ -388,11 +393,11 @@ void VclTest::linkColourAndAddressByGesture_data()
             Gesture gesture;
             QColor whileDown;
             QStringList opened;
-        } gestures[] = {{"left click", Gesture::LeftClick, clRed, {a}},
-                        {"two left clicks", Gesture::TwoLeftClicks, clRed, {a, a}},
-                        {"released outside", Gesture::ReleaseOutside, clRed, {}},
-                        {"right click", Gesture::RightClick, clBlue, {}},
-                        {"release without press", Gesture::ReleaseWithoutPress, clBlue, {}}};
+        } gestures[] = {{"left click", Gesture::LeftClick, ToQColor(clRed), {a}},
+                        {"two left clicks", Gesture::TwoLeftClicks, ToQColor(clRed), {a, a}},
+                        {"released outside", Gesture::ReleaseOutside, ToQColor(clRed), {}},
+                        {"right click", Gesture::RightClick, ToQColor(clBlue), {}},
+                        {"release without press", Gesture::ReleaseWithoutPress, ToQColor(clBlue), {}}};
         for (const auto& g : gestures)
             QTest::addRow("%s, %s", k.name, g.name)
                 << int(k.type) << QString::fromLatin1(k.caption) << g.gesture << g.whileDown << g.opened;
@@ -414,7 +419,7 @@ void VclTest::linkColourAndAddressByGesture()
     link->SetLabelType(TURLLabelType(type));
     link->SetBounds(10, 10, 100, 16);
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
     OpenerRecorder opener;
 
     QWidget* w = link->Widget();
@@ -422,7 +427,7 @@ void VclTest::linkColourAndAddressByGesture()
     const QPoint on = w->rect().center();
     const QPoint outside(w->width() + 20, w->height() + 20);
     const Qt::MouseButton button = gesture == Gesture::RightClick ? Qt::RightButton : Qt::LeftButton;
-    QCOMPARE(colour(), clBlue);
+    QCOMPARE(colour(), ToQColor(clBlue));
     const int presses = gesture == Gesture::TwoLeftClicks ? 2 : gesture == Gesture::ReleaseWithoutPress ? 0 : 1;
     std::vector<QColor> down;
     if (presses == 0)
@@ -431,7 +436,7 @@ void VclTest::linkColourAndAddressByGesture()
         QTest::mousePress(w, button, {}, on);
         down.push_back(colour());
         QTest::mouseRelease(w, button, {}, gesture == Gesture::ReleaseOutside ? outside : on);
-        QCOMPARE(colour(), clBlue);
+        QCOMPARE(colour(), ToQColor(clBlue));
     }
     if (presses == 0)
         QTest::mouseRelease(w, Qt::LeftButton, {}, on);
@@ -466,23 +471,23 @@ void VclTest::linkRunsOnClickFirstAndReportsItsError()
     QCOMPARE(opener.Addresses.size(), size_t(1));
     QCOMPARE(boxes.Boxes.size(), size_t(1));
     QCOMPARE(boxes.Boxes[0].Text, std::string("Handler failed."));
-    QCOMPARE(link->Widget()->palette().color(QPalette::WindowText), clBlue);
+    QCOMPARE(link->Widget()->palette().color(QPalette::WindowText), ToQColor(clBlue));
 }
 
 void VclTest::linkTakesTheWindowsFontAndTheInstalledHand()
 {
     TForm form(nullptr);
-    form.setFont(MakeFont("MS Sans Serif", 13));
+    form.SetFont(TFont{"MS Sans Serif", 13});
     InstallCursor(crHandPoint, QCursor(Qt::PointingHandCursor));
     auto* link = new TURLLabel(&form);
     link->SetParent(&form);
     link->SetCaption("someone@example.org");
 
     const QFont font = link->Widget()->font();
-    QCOMPARE(font.family(), form.font().family());
+    QCOMPARE(font.family(), form.Widget()->font().family());
     QCOMPARE(font.pixelSize(), 13);
     QVERIFY(font.underline());
-    QVERIFY(!form.font().underline());
+    QVERIFY(!form.Widget()->font().underline());
 
     // Creating the link put the program's hand in place of the platform's, hot spot at the finger tip.
     const QCursor hand = CursorOf(crHandPoint);
