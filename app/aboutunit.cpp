@@ -43,10 +43,10 @@ void TAbout::Define()
 void TAbout::Place()
 {
     // In tab order: the button first, and the only control that takes the focus.
-    for (TControl* c : {static_cast<TControl*>(BitBtn1), static_cast<TControl*>(Image1),
-                        static_cast<TControl*>(Label1), static_cast<TControl*>(Label2),
-                        static_cast<TControl*>(Label3), static_cast<TControl*>(URLLabel1),
-                        static_cast<TControl*>(URLLabel2), static_cast<TControl*>(Label4)})
+    for (TControl* c :
+         {static_cast<TControl*>(BitBtn1), static_cast<TControl*>(Image1), static_cast<TControl*>(Label1),
+          static_cast<TControl*>(Label2), static_cast<TControl*>(Label3), static_cast<TControl*>(URLLabel1),
+          static_cast<TControl*>(URLLabel2), static_cast<TControl*>(Label4)})
         c->SetParent(this);
     BitBtn1->SetBounds(d::BitBtn1);
     Image1->SetBounds(d::Image1);  // the picture keeps its own size

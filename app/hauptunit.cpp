@@ -85,9 +85,9 @@ void TMainForm::Place()
     SetStatusBar(StatusBar1);
     SetClientControl(Panel1);
 
-    for (TControl* c : {static_cast<TControl*>(BitBtn1), static_cast<TControl*>(ProgressBar1),
-                        static_cast<TControl*>(Memo1), static_cast<TControl*>(Image1), static_cast<TControl*>(Memo3),
-                        static_cast<TControl*>(Memo2)})
+    for (TControl* c :
+         {static_cast<TControl*>(BitBtn1), static_cast<TControl*>(ProgressBar1), static_cast<TControl*>(Memo1),
+          static_cast<TControl*>(Image1), static_cast<TControl*>(Memo3), static_cast<TControl*>(Memo2)})
         c->SetParent(Panel1);
     Image1->SetBounds(d::Image1);
     Memo1->SetBounds(d::Memo1);
@@ -139,7 +139,10 @@ void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
 }
 
 // The bar counts listed directories modulo 10000, across all drives of a run, and is never left full.
-void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, std::string /*NewPath*/, bool& /*Abort*/)
+// The path comes by value, as the finder's event type passes it.
+void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/,
+                                   std::string /*NewPath*/,  // NOLINT(performance-unnecessary-value-param)
+                                   bool& /*Abort*/)
 {
     ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
     if (ProgressBar1->Position() == ProgressBar1->Max())

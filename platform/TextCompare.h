@@ -16,7 +16,9 @@ struct TextSortKey {
     std::u32string folded;  // the case-folded code points, the tie-breaker
 };
 
+// The key of one text; worth it when the text takes part in many comparisons (a sort, a queue).
 TextSortKey MakeTextSortKey(std::string_view text);
+// Negative, zero or positive as a sorts before, equal to or after b; the same sign as CompareText.
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
 
 // The locale the comparison follows: from LC_ALL, LC_COLLATE or LANG, or "" for the root locale.

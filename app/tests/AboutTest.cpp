@@ -198,8 +198,8 @@ void AboutTest::windowDefinition_data()
 
     QTest::newRow("Label1") << QByteArray("Label1") << QPoint(81, 59) << "Webdesign for small prices. " << false;
     QTest::newRow("Label2") << QByteArray("Label2") << QPoint(79, 84) << "If you liked this little program," << false;
-    QTest::newRow("Label3") << QByteArray("Label3") << QPoint(52, 108) << "please visit our website on the internet:"
-                            << false;
+    QTest::newRow("Label3") << QByteArray("Label3") << QPoint(52, 108)
+                            << "please visit our website on the internet:" << false;
     QTest::newRow("URLLabel1") << QByteArray("URLLabel1") << QPoint(102, 133) << "www.pellinor.net" << true;
     QTest::newRow("URLLabel2") << QByteArray("URLLabel2") << QPoint(102, 157) << "info@pellinor.net" << true;
     QTest::newRow("Label4") << QByteArray("Label4") << QPoint(54, 156) << "Author :" << false;

@@ -79,7 +79,10 @@ private:
     // Builds the main window for one test; the global follows, as the plain routines reach it that way.
     void Build();
     void Watch(RunLog& log);
-    std::string Root(const char* letter) const { return (fs::path(dir_->path().toStdString()) / letter).string() + "/"; }
+    std::string Root(const char* letter) const
+    {
+        return (fs::path(dir_->path().toStdString()) / letter).string() + "/";
+    }
     // A tree for each of several drives: C and D fixed, the other letters of other kinds.
     void DrivesCAndD();
 
@@ -128,7 +131,7 @@ void MainFormTest::Build()
 void MainFormTest::Watch(RunLog& log)
 {
     TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
-    MainForm->zkFindFile1->OnNewPath = [&log, onNewPath](TObject* Sender, std::string NewPath, bool& Abort) {
+    MainForm->zkFindFile1->OnNewPath = [&log, onNewPath](TObject* Sender, const std::string& NewPath, bool& Abort) {
         onNewPath(Sender, NewPath, Abort);
         log.positions.push_back(MainForm->ProgressBar1->Position());
         const std::string status = MainForm->StatusBar1->SimpleText();
@@ -145,7 +148,7 @@ void MainFormTest::Watch(RunLog& log)
 void MainFormTest::DrivesCAndD()
 {
     const fs::path top = dir_->path().toStdString();
-    MakeFile(top / "A/prefs.js");          // removable
+    MakeFile(top / "A/prefs.js");  // removable
     MakeFile(top / "C/prefs.js");
     MakeFile(top / "C/a/prefs.js");
     MakeFile(top / "C/a/prefs.js.bak");
@@ -154,9 +157,9 @@ void MainFormTest::DrivesCAndD()
     MakeFile(top / "C/ro/prefs.js", true);  // read-only files are left out
     MakeFile(top / "D/prefs.js");
     MakeFile(top / "D/x/prefs.js");
-    MakeFile(top / "E/prefs.js");          // remote
-    MakeFile(top / "F/prefs.js");          // optical
-    MakeFile(top / "G/prefs.js");          // RAM disk
+    MakeFile(top / "E/prefs.js");  // remote
+    MakeFile(top / "F/prefs.js");  // optical
+    MakeFile(top / "G/prefs.js");  // RAM disk
     ReplaceDriveTable({
         {'A', Root("A"), DRIVE_REMOVABLE},
         {'C', Root("C"), DRIVE_FIXED},
@@ -394,7 +397,7 @@ void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
     Build();
     // A platform error inside the run, raised while D is being listed.
     TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
-    MainForm->zkFindFile1->OnNewPath = [this, onNewPath](TObject* Sender, std::string NewPath, bool& Abort) {
+    MainForm->zkFindFile1->OnNewPath = [this, onNewPath](TObject* Sender, const std::string& NewPath, bool& Abort) {
         if (NewPath.rfind(Root("D"), 0) == 0)
             throw EFOpenError(Root("D") + "prefs.js");
         onNewPath(Sender, NewPath, Abort);
@@ -468,8 +471,8 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box->objectName() != MessageBoxObjectName || !box->isVisible())
             return;
-        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
-                        MainForm->StatusBar1->SimpleText(), box->icon() == QMessageBox::NoIcon,
+        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), MainForm->StatusBar1->SimpleText(),
+                        box->icon() == QMessageBox::NoIcon,
                         !MainForm->Widget()->isEnabled() || QApplication::activeModalWidget() != MainForm->Widget(),
                         ReadAll(seen.empty() ? d : c)});
         box->button(QMessageBox::Ok)->click();

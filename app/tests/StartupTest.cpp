@@ -17,7 +17,8 @@ int main(int /*argc*/, char* argv[])
     bool aboutCreatedHidden = false;
     bool qtThereWhenWindowWent = false;  // widgets outliving QApplication crash at exit
     const int exitCode = RunUnblurbed(argv[0], [&] {
-        aboutCreatedHidden = About != nullptr && !About->Widget()->isVisible() && static_cast<TForm*>(About) != MainForm;
+        aboutCreatedHidden =
+            About != nullptr && !About->Widget()->isVisible() && static_cast<TForm*>(About) != MainForm;
         QObject::connect(MainForm->Widget(), &QObject::destroyed,
                          [&] { qtThereWhenWindowWent = QCoreApplication::instance() != nullptr; });
         QTimer::singleShot(0, [&] {
@@ -26,8 +27,9 @@ int main(int /*argc*/, char* argv[])
         });
     });
     if (!shown || !aboutCreatedHidden || exitCode != 0 || !qtThereWhenWindowWent) {
-        std::fprintf(stderr, "main window shown: %d, About created hidden: %d, exit code: %d, destroyed before Qt: %d\n",
-                     shown, aboutCreatedHidden, exitCode, qtThereWhenWindowWent);
+        std::fprintf(stderr,
+                     "main window shown: %d, About created hidden: %d, exit code: %d, destroyed before Qt: %d\n", shown,
+                     aboutCreatedHidden, exitCode, qtThereWhenWindowWent);
         return 1;
     }
     return 0;

@@ -108,7 +108,7 @@ protected:
     void Record(TzkFindFile& f)
     {
         f.BeforeExecute = [this](TObject*) { events_.push_back("before"); };
-        f.OnNewPath = [this](TObject*, std::string p, bool&) { events_.push_back(p); };
+        f.OnNewPath = [this](TObject*, const std::string& p, bool&) { events_.push_back(p); };
         f.AfterExecute = [this](TObject*) { events_.push_back("after"); };
     }
     std::vector<std::string> Visited() const
@@ -306,7 +306,7 @@ TEST(FindFileRoot, RootKeepsItsOneSeparator)
     f.Filter = "tmp";
     f.Attributes = {ffDirectory};
     std::vector<std::string> visited;
-    f.OnNewPath = [&](TObject*, std::string p, bool&) { visited.push_back(p); };
+    f.OnNewPath = [&](TObject*, const std::string& p, bool&) { visited.push_back(p); };
     f.Execute();
     EXPECT_EQ(visited, std::vector<std::string>{"/"});
     ASSERT_EQ(f.Files->Count(), 1);
@@ -494,7 +494,7 @@ TEST_F(Tree, AbortInFirstNewPath)
     f.Directory = R;
     f.Recurse = true;
     Record(f);
-    f.OnNewPath = [this](TObject*, std::string p, bool& abort) {
+    f.OnNewPath = [this](TObject*, const std::string& p, bool& abort) {
         events_.push_back(p);
         abort = true;
     };
@@ -512,7 +512,7 @@ TEST_F(Tree, AbortInLaterNewPathKeepsEarlierMatches)
     f.Directory = R;
     f.Recurse = true;
     Record(f);
-    f.OnNewPath = [this](TObject*, std::string p, bool& abort) {
+    f.OnNewPath = [this](TObject*, const std::string& p, bool& abort) {
         events_.push_back(p);
         abort = p == R + "/a/";
     };
@@ -576,7 +576,7 @@ TEST_F(Tree, NestedRunReplacesTheSharedMask)
     outer.Attributes = {ffHidden};
     inner.Attributes = {};
     inner.Directory = R + "/nothing";
-    outer.OnNewPath = [&](TObject*, std::string p, bool&) {
+    outer.OnNewPath = [&](TObject*, const std::string& p, bool&) {
         if (p == R + "/a/")
             inner.Execute();
     };
@@ -594,7 +594,7 @@ TEST_F(Tree, HandlerExceptionPassesOutWithoutAfterExecute)
     f.Directory = R;
     f.Recurse = true;
     Record(f);
-    f.OnNewPath = [this](TObject*, std::string p, bool&) {
+    f.OnNewPath = [this](TObject*, const std::string& p, bool&) {
         events_.push_back(p);
         if (p == R + "/a/")
             throw std::runtime_error("handler failed");

@@ -14,6 +14,7 @@ class TBitBtn : public TControl {
 public:
     explicit TBitBtn(TComponent* AOwner);
 
+    // The text on the button; '&' marks the access key.
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     // Enter presses the default button while it has the focus; a window whose only focusable control
@@ -35,6 +36,7 @@ public:
     // What a click does, also when the program clicks the button itself.
     void Click();
 
+    // The toolkit's side, for the window layer itself and for tests.
     QPushButton* Button() const;
 
 private:

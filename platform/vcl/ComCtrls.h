@@ -21,6 +21,7 @@ public:
     // The line's height; it keeps it whatever the window's size.
     void SetHeight(int height);
 
+    // The toolkit's side, for the window layer itself and for tests.
     QStatusBar* Bar() const;
 
 private:
@@ -45,6 +46,7 @@ public:
 
     void SetVisible(bool visible) override;
 
+    // The toolkit's side, for the window layer itself and for tests.
     QProgressBar* Bar() const;
 
 private:

@@ -2,21 +2,8 @@
 
 #include "QtBridge.h"
 
-#include <QCursor>
 #include <QPalette>
 #include <QWidget>
-
-#include <map>
-
-namespace {
-
-std::map<int, QCursor>& InstalledCursors()
-{
-    static std::map<int, QCursor> cursors;
-    return cursors;
-}
-
-}  // namespace
 
 TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), widget_(widget)
 {
@@ -94,17 +81,4 @@ void TControl::SetCursor(TCursor cursor)
         widget_->unsetCursor();
     else
         widget_->setCursor(CursorOf(cursor));
-}
-
-void InstallCursor(TCursor cursor, const QCursor& picture)
-{
-    InstalledCursors()[cursor] = picture;
-}
-
-QCursor CursorOf(TCursor cursor)
-{
-    const auto it = InstalledCursors().find(cursor);
-    if (it != InstalledCursors().end())
-        return it->second;
-    return cursor == crHandPoint ? QCursor(Qt::PointingHandCursor) : QCursor(Qt::ArrowCursor);
 }

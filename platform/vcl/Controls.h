@@ -6,9 +6,6 @@
 
 class QWidget;
 
-// Cursor numbers as the platform has them.
-enum TCursor : int { crDefault = 0, crHandPoint = -21 };
-
 // Horizontal alignment of text.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 

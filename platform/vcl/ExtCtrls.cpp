@@ -29,7 +29,7 @@ QLabel* TImage::Label() const
 void TImage::SetPicture(const TJPEGImage& picture)
 {
     picture_ = picture;
-    const QImage image(picture_.Pixels().data(), picture_.Width(), picture_.Height(), picture_.Width() * 3,
+    const QImage image(picture_.Pixels().data(), picture_.Width(), picture_.Height(), qsizetype{picture_.Width()} * 3,
                        QImage::Format_RGB888);
     Label()->setPixmap(QPixmap::fromImage(image));  // fromImage copies, so the pixels may go later
     Widget()->resize(picture_.Width(), picture_.Height());

@@ -12,6 +12,7 @@ class TPanel : public TControl {
 public:
     explicit TPanel(TComponent* AOwner);
 
+    // The toolkit's side, for the window layer itself and for tests.
     QFrame* Frame() const;
 };
 
@@ -28,6 +29,7 @@ public:
     // Takes the position given; the size stays the picture's once one is assigned.
     void SetBounds(int left, int top, int width, int height) override;
 
+    // The toolkit's side, for the window layer itself and for tests.
     QLabel* Label() const;
 
 private:

@@ -16,7 +16,6 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include <algorithm>
 #include <functional>
 
 TApplication* Application = nullptr;
@@ -233,13 +232,6 @@ void TApplication::Terminate(int exitCode)
 }
 
 // ---- rules of the platform ----
-
-QPoint ScreenCentredTopLeft(const QSize& window, const QRect& available)
-{
-    QRect frame(QPoint(0, 0), window);
-    frame.moveCenter(available.center());
-    return {std::max({frame.left(), available.left(), 0}), std::max({frame.top(), available.top(), 0})};
-}
 
 std::string TitleFromProgramFile(const std::string& path)
 {

@@ -1,4 +1,4 @@
-// Stand-in for the platform's colours and fonts, in the platform's own terms so that window code needs no toolkit type.
+// Stand-in for the platform's colours, fonts and cursors, in the platform's own terms so that window code needs no toolkit type.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +28,6 @@ struct TFont {
     int Height = 13;  // pixels
     bool Bold = false;
 };
+
+// Cursor numbers as the platform has them.
+enum TCursor : int { crDefault = 0, crHandPoint = -21 };

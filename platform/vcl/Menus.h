@@ -15,9 +15,10 @@ public:
     explicit TMenuItem(TComponent* AOwner);
     ~TMenuItem() override;
 
+    // The item's text; '&' marks the access key, as on the platform.
     std::string Caption() const;
-    // '&' marks the access key, as on the platform.
     void SetCaption(const std::string& caption);
+    // Puts an item into this one, which becomes a menu, below the items it has.
     void Add(TMenuItem* item);
 
     // Raised when the user chooses the item; an error leaving the handler becomes the error report.
@@ -41,8 +42,10 @@ public:
     explicit TMainMenu(TComponent* AOwner);
     ~TMainMenu() override;
 
+    // Puts a menu on the bar, right of the menus it has.
     void Add(TMenuItem* item);
 
+    // The toolkit's side, for the window layer itself and for tests.
     QMenuBar* MenuBar() const { return bar_; }
 
 private:

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Graphics.h"
-#include "Jpeg.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -16,8 +15,6 @@
 #include <QString>
 
 #include <string>
-
-enum TCursor : int;
 
 // The program's texts are 8-bit (UTF-8 where valid); Qt's are UTF-16.
 inline QString ToQString(const std::string& s)

@@ -6,11 +6,5 @@
 
 #include <string>
 
-// Raised for a name the program does not carry.
-class EResNotFound : public Exception {
-public:
-    explicit EResNotFound(const std::string& name) : Exception("Resource " + name + " not found") {}
-};
-
 // A JPEG resource, decoded by libjpeg (raises EJPEG for a damaged stream, EResNotFound for a missing one).
 TJPEGImage LoadJPEGResource(const std::string& name);

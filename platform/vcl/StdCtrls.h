@@ -23,15 +23,22 @@ public:
     // Shows the current Lines in the widget; call after changing Lines of a visible memo.
     void ShowLines();
 
+    // Showing the memo puts Lines in the widget; hiding it empties the widget again.
     void SetVisible(bool visible) override;
+    // Long lines break at the box's width (on) or run on to the right (off).
     void SetWordWrap(bool wrap);
+    // How every line is placed across the box.
     void SetAlignment(TAlignment alignment);
+    // A sunken frame around the box, or none.
     void SetBorder(bool border);
+    // Scroll bars when the text needs them, or never.
     void SetScrollBars(bool scrollBars);
+    // Whether the user may type into the box.
     void SetReadOnly(bool readOnly);
     // Space in pixels between the box's edge and its text.
     void SetTextMargin(int pixels);
 
+    // The toolkit's side, for the window layer itself and for tests.
     QTextEdit* Edit() const;
 
 private:
@@ -47,13 +54,16 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
 
+    // The text shown; a label that sizes itself takes the text's size.
     std::string Caption() const;
     void SetCaption(const std::string& caption);
+    // On (the default): the label's size follows its text; off: it keeps the size it is given.
     void SetAutoSize(bool autoSize);
     using TControl::SetBounds;
     // A label that sizes itself keeps the position given and takes its text's size again.
     void SetBounds(int left, int top, int width, int height) override;
 
+    // The toolkit's side, for the window layer itself and for tests.
     QLabel* Label() const;
 
 protected:

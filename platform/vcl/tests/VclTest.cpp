@@ -5,7 +5,9 @@
 #include "BoxRecorder.h"
 #include "OpenerRecorder.h"
 #include "Dialogs.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "QtBridge.h"
@@ -14,7 +16,9 @@
 #include "URLLabel.h"
 
 #include <QGuiApplication>
+#include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,6 +79,13 @@ private slots:
     void linkRunsOnClickFirstAndReportsItsError();
     void linkTakesTheWindowsFontAndTheInstalledHand();
 
+    void buttonClickRunsOnClickThroughTheErrorReport();
+    void menuItemRunsOnClickThroughTheErrorReport();
+    void colorsAsThePlatformWritesThem_data();
+    void colorsAsThePlatformWritesThem();
+    void pictureKeepsItsOwnSizeWherePlaced();
+    void formDestroysItsWindowWithTheControlsOnIt();
+
     void progressPositionReadsBackWithinRangeAndReachesTheWidget();
     void hiddenMemoKeepsItsTextOutOfTheWidget();
     void visibleMemoShowsLinesAndTakesTyping();
@@ -92,15 +103,23 @@ void VclTest::titleFromProgramFile_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("upper case with extension") << "/opt/TOOL.EXE" << "Tool";
-    QTest::newRow("first character kept in lower case") << "/usr/bin/unblurbed" << "unblurbed";
-    QTest::newRow("upper case without extension") << "UNBLURBED" << "Unblurbed";
-    QTest::newRow("cut at the first full stop") << "/x/My.Tool.exe" << "My";
-    QTest::newRow("full stop in a folder does not count") << "/a.b/Prog" << "Prog";
-    QTest::newRow("mixed case") << "/x/mYtOoL" << "mytool";
+    QTest::newRow("upper case with extension") << "/opt/TOOL.EXE"
+                                               << "Tool";
+    QTest::newRow("first character kept in lower case") << "/usr/bin/unblurbed"
+                                                        << "unblurbed";
+    QTest::newRow("upper case without extension") << "UNBLURBED"
+                                                  << "Unblurbed";
+    QTest::newRow("cut at the first full stop") << "/x/My.Tool.exe"
+                                                << "My";
+    QTest::newRow("full stop in a folder does not count") << "/a.b/Prog"
+                                                          << "Prog";
+    QTest::newRow("mixed case") << "/x/mYtOoL"
+                                << "mytool";
     QTest::newRow("non-ASCII letters") << QString::fromUtf8("/x/ÄRGERLICH.bin") << QString::fromUtf8("Ärgerlich");
-    QTest::newRow("starts with a full stop") << "/x/.hidden" << "";
-    QTest::newRow("one character") << "/x/Q" << "Q";
+    QTest::newRow("starts with a full stop") << "/x/.hidden"
+                                             << "";
+    QTest::newRow("one character") << "/x/Q"
+                                   << "Q";
 }
 
 void VclTest::titleFromProgramFile()
@@ -299,9 +318,9 @@ void VclTest::jpegDecodesToRgbRows()
     TJPEGImage picture = LoadJPEGResource("pellinor.jpg");
     QCOMPARE(picture.Width(), 150);
     QCOMPARE(picture.Height(), 35);
-    QCOMPARE(picture.Pixels().size(), size_t{150 * 35 * 3});
+    QCOMPARE(picture.Pixels().size(), size_t{150} * 35 * 3);
     // The word mark is drawn on white: the top-right pixel is (nearly) white.
-    const unsigned char* last = &picture.Pixels()[(150 - 1) * 3];
+    const unsigned char* last = &picture.Pixels()[size_t{150 - 1} * 3];
     QVERIFY(last[0] > 240 && last[1] > 240 && last[2] > 240);
 }
 
@@ -330,7 +349,8 @@ void VclTest::damagedJpegRaisesInsteadOfCrashing()
     QFETCH(QByteArray, stream);
     TJPEGImage picture;
     try {
-        picture.LoadFromBytes(reinterpret_cast<const unsigned char*>(stream.constData()), static_cast<size_t>(stream.size()));
+        picture.LoadFromBytes(reinterpret_cast<const unsigned char*>(stream.constData()),
+                              static_cast<size_t>(stream.size()));
         QFAIL("no error raised");
     } catch (const EJPEG& e) {
         const std::string text = e.Message;
@@ -496,6 +516,109 @@ void VclTest::linkTakesTheWindowsFontAndTheInstalledHand()
     QCOMPARE(hand.pixmap().toImage(), LoadCursorResource("URLHAND", QPoint(0, 0)).pixmap().toImage());
     QCOMPARE(link->Widget()->cursor().pixmap().toImage(), hand.pixmap().toImage());
     QCOMPARE(link->Widget()->cursor().hotSpot(), QPoint(0, 0));
+}
+
+void VclTest::buttonClickRunsOnClickThroughTheErrorReport()
+{
+    TForm form(nullptr);
+    auto* button = new TBitBtn(&form);
+    button->SetParent(&form);
+    button->SetModalResult(mrOk);
+    BoxRecorder boxes;
+    std::vector<TObject*> senders;
+    button->OnClick = [&](TObject* Sender) {
+        senders.push_back(Sender);
+        throw EWriteError();
+    };
+    QTest::mouseClick(button->Button(), Qt::LeftButton);
+    QCOMPARE(senders, std::vector<TObject*>{button});
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QCOMPARE(boxes.Boxes[0].Text, std::string("Stream write error."));
+    QCOMPARE(boxes.Boxes[0].Caption, std::string("Unittest"));
+    QVERIFY(boxes.Boxes[0].Icon == TMsgIcon::Stop);
+    // The error went no further than the report; the button still hands its result to the form.
+    QCOMPARE(form.ModalResult(), mrOk);
+
+    button->OnClick = nullptr;
+    button->Click();  // a button without a handler only passes its result on
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+}
+
+void VclTest::menuItemRunsOnClickThroughTheErrorReport()
+{
+    TForm form(nullptr);
+    auto* menu = new TMainMenu(&form);
+    auto* top = new TMenuItem(&form);
+    auto* item = new TMenuItem(&form);
+    top->SetCaption("&Info");
+    item->SetCaption("&pellinor");
+    top->Add(item);
+    menu->Add(top);
+    form.SetMenu(menu);
+    BoxRecorder boxes;
+    int clicks = 0;
+    item->OnClick = [&](TObject* Sender) {
+        QVERIFY(Sender == item);
+        if (++clicks == 2)
+            throw EFOpenError("/x/prefs.js");
+    };
+    item->Action()->trigger();
+    QCOMPARE(clicks, 1);
+    QVERIFY(boxes.Boxes.empty());
+    item->Action()->trigger();
+    QCOMPARE(clicks, 2);
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QCOMPARE(boxes.Boxes[0].Text, std::string("Cannot open file /x/prefs.js."));
+    item->Click();  // the program choosing the item does what the user's choice does
+    QCOMPARE(clicks, 3);
+}
+
+void VclTest::colorsAsThePlatformWritesThem_data()
+{
+    QTest::addColumn<int>("color");
+    QTest::addColumn<QColor>("shown");
+    QTest::newRow("clBlue") << int(clBlue) << QColor(0, 0, 255);
+    QTest::newRow("clRed") << int(clRed) << QColor(255, 0, 0);
+    QTest::newRow("blue, green, red bytes") << 0x00336699 << QColor(0x99, 0x66, 0x33);
+    QTest::newRow("clBtnFace from the scheme") << int(clBtnFace) << QColor(212, 208, 200);
+    QTest::newRow("clInactiveBorder from the scheme") << int(clInactiveBorder) << QColor(212, 208, 200);
+    QTest::newRow("clWindowText from the scheme") << int(clWindowText) << QColor(0, 0, 0);
+}
+
+void VclTest::colorsAsThePlatformWritesThem()
+{
+    QFETCH(int, color);
+    QFETCH(QColor, shown);
+    QCOMPARE(ToQColor(TColor(color)), shown);
+}
+
+void VclTest::pictureKeepsItsOwnSizeWherePlaced()
+{
+    TForm form(nullptr);
+    auto* image = new TImage(&form);
+    image->SetParent(&form);
+    image->SetBounds(5, 6, 10, 10);  // no picture yet: the size given
+    QCOMPARE(image->Widget()->geometry(), QRect(5, 6, 10, 10));
+    image->SetPicture(LoadJPEGResource("pellinor.jpg"));
+    image->SetBounds(91, 16, 20, 20);
+    QCOMPARE(image->Widget()->geometry(), QRect(91, 16, 150, 35));
+}
+
+void VclTest::formDestroysItsWindowWithTheControlsOnIt()
+{
+    auto* form = new TForm(nullptr);
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    auto* bar = new TStatusBar(form);
+    form->SetStatusBar(bar);
+    const QPointer<QWidget> window = form->Widget();
+    const QPointer<QWidget> memoWidget = memo->Widget();
+    QVERIFY(!form->Visible());
+    form->Show();
+    QVERIFY(form->Visible() && window->isVisible());
+    delete form;  // the window goes, and with it the widgets of the controls the form owned
+    QVERIFY(window.isNull());
+    QVERIFY(memoWidget.isNull());
 }
 
 QTEST_MAIN(VclTest)
