@@ -403,9 +403,17 @@ void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
         onNewPath(Sender, NewPath, Abort);
     };
     BoxRecorder boxes;
+    // The window is idle again by the time the report shows, so that the user can start over at once.
+    bool idleWhenReported = false;
+    const TMessageBoxHandler record = SetMessageBoxHandler({});
+    SetMessageBoxHandler([&idleWhenReported, record](const TMessageBoxRequest& r) {
+        idleWhenReported = MainForm->BitBtn1->Visible() && !MainForm->ProgressBar1->Visible();
+        record(r);
+    });
     MainForm->BitBtn1->Button()->click();
 
     QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QVERIFY(idleWhenReported);
     QCOMPARE(boxes.Boxes[0].Text, "Cannot open file " + Root("D") + "prefs.js.");
     QCOMPARE(boxes.Boxes[0].Caption, Application->Title());
     QVERIFY(boxes.Boxes[0].Icon == TMsgIcon::Stop);
