@@ -1,6 +1,7 @@
 // The About window: the maker's logo, three lines of text, the maker's web address and the author's e-mail as links, OK.
 #pragma once
 
+#include "Buttons.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"

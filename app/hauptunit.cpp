@@ -1,51 +1,15 @@
 #include "hauptunit.h"
 
 #include "Dialogs.h"
-#include "aboutunit.h"
 #include "Drives.h"
-#include "Graphics.h"
 #include "Resources.h"
+#include "aboutunit.h"
+#include "hauptunit_dfm.h"
 #include "prefspatch.h"
-
-#include <QAction>
-#include <QPushButton>
-#include <QTextDocument>
 
 TMainForm* MainForm = nullptr;
 
-namespace {
-
-// The window definition: every position, size, text and setting of the main window, at 1:1 pixels.
-namespace definition {
-constexpr const char* Caption = "Netscape - unblurbed ! V1.1";
-constexpr const char* FontFace = "MS Sans Serif";
-constexpr int FontPixels = 13;
-constexpr int ClientWidth = 354;  // the client area below the menu bar
-constexpr int ClientHeight = 374;
-constexpr int StatusBarHeight = 19;
-constexpr const char* MenuCaption = "&Info";
-constexpr const char* ItemCaption = "&pellinor";
-constexpr TBounds Image1{85, 16, 184, 157};
-constexpr const char* Picture = "netscape.jpg";
-constexpr TBounds Memo1{25, 180, 304, 133};
-constexpr const char* Memo1Lines[] = {
-    "This small tool removes the",
-    "advertisment while opening the email service",
-    "in Netscape. ",
-    "",
-    "By clicking on the button below Netscape will",
-    "be searched for on this computer and the",
-    "advertisment screen will be turned off",
-    "permanently.",
-};
-constexpr TBounds BitBtn1{80, 320, 185, 25};
-constexpr const char* ButtonCaption = "Make Netscape unblurbed !";
-constexpr TBounds ProgressBar1{21, 325, 313, 20};
-constexpr int ProgressMax = 10000;
-constexpr const char* Filter = "prefs.js";
-}  // namespace definition
-
-}  // namespace
+namespace d = MainFormDefinition;
 
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
 {
@@ -63,13 +27,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     Memo2 = new TMemo(this);
     Define();
 
-    // An exception leaving the run is reported here, at the edge of Qt's event loop; the window then
-    // goes back to idle so that another run can be started.
-    connect(BitBtn1->Button(), &QPushButton::clicked, this, [this] {
-        if (!Application->RunHandler([this] { BitBtn1Click(BitBtn1); }))
-            ReturnToIdle();
-    });
-    connect(Info1->Action(), &QAction::triggered, this, [this] { Application->RunHandler([this] { Info1Click(Info1); }); });
+    BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
+    Info1->OnClick = [this](TObject* Sender) { Info1Click(Sender); };
     zkFindFile1->AfterExecute = [this](TObject* Sender) { zkFindFile1AfterExecute(Sender); };
     zkFindFile1->OnNewPath = [this](TObject* Sender, std::string NewPath, bool& Abort) {
         zkFindFile1NewPath(Sender, std::move(NewPath), Abort);
@@ -80,57 +39,55 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
 
 void TMainForm::Define()
 {
-    namespace d = definition;
     SetCaption(d::Caption);
-    SetColor(clBtnFace);
-    setFont(MakeFont(d::FontFace, d::FontPixels));
-    SetScreenCenter(true);
+    SetColor(d::Color);
+    SetFont(d::Font);
+    SetScreenCenter(d::ScreenCenter);
 
-    info2->SetCaption(d::MenuCaption);
-    Info1->SetCaption(d::ItemCaption);
+    info2->SetCaption(d::info2Caption);
+    Info1->SetCaption(d::Info1Caption);
 
-    Image1->SetPicture(LoadJPEGResource(d::Picture));
+    Image1->SetPicture(LoadJPEGResource(d::Image1Picture));
 
     for (const char* line : d::Memo1Lines)
         Memo1->Lines.Add(line);
-    Memo1->SetBorder(false);
-    Memo1->SetScrollBars(false);
-    Memo1->SetAlignment(Qt::AlignHCenter);
-    Memo1->SetColor(clInactiveBorder);
-    Memo1->SetWordWrap(true);
-    Memo1->Edit()->document()->setDocumentMargin(2);
+    Memo1->SetBorder(d::Memo1Border);
+    Memo1->SetScrollBars(d::Memo1ScrollBars);
+    Memo1->SetAlignment(d::Memo1Alignment);
+    Memo1->SetColor(d::Memo1Color);
+    Memo1->SetWordWrap(d::Memo1WordWrap);
+    Memo1->SetTextMargin(d::Memo1TextMargin);
 
-    BitBtn1->SetCaption(d::ButtonCaption);
-    BitBtn1->SetFont(MakeFont(d::FontFace, d::FontPixels, true));
+    BitBtn1->SetCaption(d::BitBtn1Caption);
+    BitBtn1->SetFont(d::BitBtn1Font);
 
-    ProgressBar1->SetRange(0, d::ProgressMax);
-    ProgressBar1->SetVisible(false);
+    ProgressBar1->SetRange(d::ProgressBar1Min, d::ProgressBar1Max);
+    ProgressBar1->SetVisible(d::ProgressBar1Visible);
 
-    Memo3->SetWordWrap(false);
-    Memo3->SetVisible(false);
-    Memo2->SetWordWrap(false);
-    Memo2->SetVisible(false);
+    Memo3->SetWordWrap(d::Memo3WordWrap);
+    Memo3->SetVisible(d::Memo3Visible);
+    Memo2->SetWordWrap(d::Memo2WordWrap);
+    Memo2->SetVisible(d::Memo2Visible);
 
-    zkFindFile1->Attributes = {ffHidden, ffSysFile};
-    zkFindFile1->Filter = d::Filter;
-    zkFindFile1->Recurse = true;
-    zkFindFile1->StrictRO = true;
+    zkFindFile1->Attributes = d::zkFindFile1Attributes;
+    zkFindFile1->Filter = d::zkFindFile1Filter;
+    zkFindFile1->Recurse = d::zkFindFile1Recurse;
+    zkFindFile1->StrictRO = d::zkFindFile1StrictRO;
 }
 
 void TMainForm::Place()
 {
-    namespace d = definition;
     info2->Add(Info1);
     MainMenu1->Add(info2);
     SetMenu(MainMenu1);
 
-    StatusBar1->Bar()->setFixedHeight(d::StatusBarHeight);
+    StatusBar1->SetHeight(d::StatusBar1Height);
     SetStatusBar(StatusBar1);
     SetClientControl(Panel1);
 
-    for (TControl* c : {static_cast<TControl*>(BitBtn1), static_cast<TControl*>(ProgressBar1),
-                        static_cast<TControl*>(Memo1), static_cast<TControl*>(Image1), static_cast<TControl*>(Memo3),
-                        static_cast<TControl*>(Memo2)})
+    for (TControl* c :
+         {static_cast<TControl*>(BitBtn1), static_cast<TControl*>(ProgressBar1), static_cast<TControl*>(Memo1),
+          static_cast<TControl*>(Image1), static_cast<TControl*>(Memo3), static_cast<TControl*>(Memo2)})
         c->SetParent(Panel1);
     Image1->SetBounds(d::Image1);
     Memo1->SetBounds(d::Memo1);
@@ -142,21 +99,29 @@ void TMainForm::Place()
 }
 
 // One run over every fixed drive, on the UI thread: the message loop gets no turn until it has ended.
+// An error ends the run where it happens; the window is idle again before the error report shows, so
+// that another run can be started.
 void TMainForm::BitBtn1Click(TObject* /*Sender*/)
 {
     Memo2->Clear();
     BitBtn1->SetVisible(false);
     ProgressBar1->SetVisible(true);
     ProgressBar1->SetPosition(0);
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string root = DriveRootOf(letter);
-        if (GetDriveTypeA(root) != DRIVE_FIXED)
-            continue;
-        StatusBar1->SetSimpleText("Searching... " + root);
-        SearchDrive(root);
+    {
+        // Back to idle when the search and the patch pass are over, however they end.
+        struct TIdleAtEnd {
+            TMainForm* form;
+            ~TIdleAtEnd() { form->ReturnToIdle(); }
+        } const idleAtEnd{this};
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
+            const std::string root = DriveRootOf(letter);
+            if (GetDriveTypeA(root) != DRIVE_FIXED)
+                continue;
+            StatusBar1->SetSimpleText("Searching... " + root);
+            SearchDrive(root);
+        }
+        PatchFoundFiles();
     }
-    PatchFoundFiles();
-    ReturnToIdle();
     StatusBar1->SetSimpleText("Ready !");
 }
 
@@ -174,10 +139,13 @@ void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
 }
 
 // The bar counts listed directories modulo 10000, across all drives of a run, and is never left full.
-void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, std::string /*NewPath*/, bool& /*Abort*/)
+// The path comes by value, as the finder's event type passes it.
+void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/,
+                                   std::string /*NewPath*/,  // NOLINT(performance-unnecessary-value-param)
+                                   bool& /*Abort*/)
 {
     ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
-    if (ProgressBar1->Position() == definition::ProgressMax)
+    if (ProgressBar1->Position() == ProgressBar1->Max())
         ProgressBar1->SetPosition(0);
 }
 

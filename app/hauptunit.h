@@ -1,6 +1,7 @@
 // The main window: the picture, the explanatory text, and the button whose run searches every fixed drive.
 #pragma once
 
+#include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "FindFile.h"

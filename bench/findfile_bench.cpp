@@ -20,7 +20,7 @@ int main(int argc, char** argv)
 
     int position = 0;  // the progress bar of the main window
     TMemoLines found;  // its found-file list
-    finder.OnNewPath = [&](TObject*, std::string, bool&) { position = position == 10000 ? 0 : position + 1; };
+    finder.OnNewPath = [&](TObject*, const std::string&, bool&) { position = position == 10000 ? 0 : position + 1; };
     finder.AfterExecute = [&](TObject*) {
         for (int i = 0; i < finder.Files->Count(); ++i)
             found.Add(finder.Files->Strings(i));

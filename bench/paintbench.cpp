@@ -7,6 +7,7 @@
 #include "hauptunit.h"
 
 #include <QApplication>
+#include <QProgressBar>
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +34,7 @@ double RunSeconds()
 
 void SetShown(bool shown)
 {
-    MainForm->setVisible(shown);
+    MainForm->SetVisible(shown);
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
 }

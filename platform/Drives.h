@@ -27,9 +27,9 @@ unsigned GetDriveTypeA(const std::string& root);
 
 // One letter of the drive table.
 struct TDriveEntry {
-    char letter;
+    char letter;       // 'A'..'Z'
     std::string root;  // ends with '/'
-    unsigned type;
+    unsigned type;     // one of the DRIVE_ values
 };
 
 // Replaces the table read from the machine (for tests, or a caller that knows better);

@@ -4,14 +4,17 @@
 #include <exception>
 #include <string>
 
+// The base of the platform's errors: a text meant for the user, shown as it is by the error report.
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
 
+    // The text exactly as the user is to read it (the report adds at most a full stop).
     std::string Message;
 };
 
+// A file could not be read or written; the kinds below carry the platform's texts.
 class EStreamError : public Exception {
     using Exception::Exception;
 };
@@ -34,6 +37,7 @@ public:
     EWriteError() : EStreamError("Stream write error") {}
 };
 
+// An operation that the object's state does not allow.
 class EInvalidOperation : public Exception {
     using Exception::Exception;
 };
@@ -42,6 +46,12 @@ class EInvalidOperation : public Exception {
 class EMemoCapacity : public EInvalidOperation {
 public:
     EMemoCapacity() : EInvalidOperation("Text exceeds memo capacity") {}
+};
+
+// The program does not carry a resource of this name.
+class EResNotFound : public Exception {
+public:
+    explicit EResNotFound(const std::string& name) : Exception("Resource " + name + " not found") {}
 };
 
 // A line list was asked for an item it does not have, or for an operation its kind does not allow.

@@ -13,9 +13,13 @@ class TStrings {
 public:
     virtual ~TStrings() = default;
 
+    // Number of items.
     virtual int Count() const = 0;
+    // Item `index` (0 to Count() - 1); another index raises EStringListError.
     virtual std::string Strings(int index) const = 0;
+    // Appends the item (a sorted list puts it in its place instead; a memo raises EMemoCapacity when full).
     virtual void Add(const std::string& s) = 0;
+    // Removes every item.
     virtual void Clear() = 0;
 };
 
@@ -28,9 +32,14 @@ public:
     void Add(const std::string& s) override;
     void Clear() override { items_.clear(); }
 
+    // Puts the item before item `index` (Count() appends); index out of 0..Count() raises EStringListError,
+    // and so does any Insert into a sorted list, whose order only Add may choose.
     void Insert(int index, const std::string& s);
+    // Removes item `index`; an index out of 0..Count() - 1 raises EStringListError.
     void Delete(int index);
+    // Orders the items by CompareText, once; items that compare equal keep their order.
     void Sort();
+    // Whether the list keeps itself in order; switching it on sorts the items there are.
     bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted);
 
@@ -67,8 +76,11 @@ public:
     // The same for a file already located, with the access and attributes of `like` when given.
     void SaveTo(const TFileSpot& spot, const TReadFile* like = nullptr) const;
 
+    // The whole text, lines joined with CR LF, as the memo holds it.
     const std::string& Text() const { return text_; }
+    // Replaces the whole text, as it stands (no line breaks are changed); raises EMemoCapacity past Capacity.
     void SetText(const std::string& text);
+    // The most bytes the text may hold.
     size_t Capacity() const { return capacity_; }
     void SetCapacity(size_t capacity) { capacity_ = capacity; }
 

@@ -16,7 +16,9 @@ struct TextSortKey {
     std::u32string folded;  // the case-folded code points, the tie-breaker
 };
 
+// The key of one text; worth it when the text takes part in many comparisons (a sort, a queue).
 TextSortKey MakeTextSortKey(std::string_view text);
+// Negative, zero or positive as a sorts before, equal to or after b; the same sign as CompareText.
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
 
 // CompareText for two texts that are both valid UTF-8, compared in place: the collator stops at the first

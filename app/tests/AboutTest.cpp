@@ -6,11 +6,14 @@
 #include "Dialogs.h"
 #include "Drives.h"
 #include "Graphics.h"
+#include "QtBridge.h"
 #include "aboutunit.h"
 #include "hauptunit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -101,18 +104,18 @@ void AboutTest::Build()
     MainForm = new TMainForm(Application);
     About = new TAbout(Application);
     MainForm->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm->Widget()));
 }
 
 int AboutTest::OpenThroughMenu(const std::function<void()>& inside)
 {
-    QTimer::singleShot(0, About, [inside] {
-        if (QTest::qWaitForWindowActive(About))
+    QTimer::singleShot(0, About->Widget(), [inside] {
+        if (QTest::qWaitForWindowActive(About->Widget()))
             inside();
     });
     QTimer guard;
     guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, About, [this] {
+    connect(&guard, &QTimer::timeout, About->Widget(), [this] {
         guardFired_ = true;
         About->SetModalResult(mrCancel);
     });
@@ -130,8 +133,8 @@ void AboutTest::startupCreatesBothWindowsWithAboutHidden()
     bool seen = false, mainShown = false, aboutShown = true;
     QTimer::singleShot(0, [&] {
         seen = true;
-        mainShown = MainForm->isVisible();
-        aboutShown = About->isVisible();
+        mainShown = MainForm->Widget()->isVisible();
+        aboutShown = About->Widget()->isVisible();
         MainForm->Close();
     });
     Application->Run();
@@ -157,17 +160,17 @@ void AboutTest::menuItemShowsTheWindowModallyWithFocusOnOk()
     } seen;
     BoxRecorder boxes;
     OpenThroughMenu([&] {
-        seen.shown = About->isVisible();
-        seen.modal = QApplication::activeModalWidget() == About;
+        seen.shown = About->Widget()->isVisible();
+        seen.modal = QApplication::activeModalWidget() == About->Widget();
         seen.focusOnOk = QApplication::focusWidget() == About->BitBtn1->Button();
         // The main window takes no input: a user's click on its button does not get through.
-        QTest::mouseClick(MainForm->windowHandle(), Qt::LeftButton, {}, mainButton);
-        for (QWidget* w : About->findChildren<QWidget*>())
-            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(About)) {
+        QTest::mouseClick(MainForm->Widget()->windowHandle(), Qt::LeftButton, {}, mainButton);
+        for (QWidget* w : About->Widget()->findChildren<QWidget*>())
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(About->Widget())) {
                 seen.focusable = w;
                 ++seen.focusableCount;
             }
-        QTest::mouseClick(About->windowHandle(), Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
+        QTest::mouseClick(About->Widget()->windowHandle(), Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
     });
     QVERIFY(seen.shown);
     QVERIFY(seen.modal);
@@ -175,14 +178,14 @@ void AboutTest::menuItemShowsTheWindowModallyWithFocusOnOk()
     QCOMPARE(seen.focusableCount, 1);
     QVERIFY(seen.focusable == About->BitBtn1->Button());
     QCOMPARE(mainButtonClicks, 0);
-    QVERIFY(!About->isVisible());
+    QVERIFY(!About->Widget()->isVisible());
 
     // Afterwards the main window is as it was, and takes input again.
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(MainForm->isVisible() && MainForm->isEnabled());
+    QVERIFY(MainForm->Widget()->isVisible() && MainForm->Widget()->isEnabled());
     QCOMPARE(MainForm->StatusBar1->SimpleText(), statusBefore);
     QVERIFY(MainForm->BitBtn1->Button()->isVisible());
-    QTest::mouseClick(MainForm->windowHandle(), Qt::LeftButton, {}, mainButton);
+    QTest::mouseClick(MainForm->Widget()->windowHandle(), Qt::LeftButton, {}, mainButton);
     QCOMPARE(mainButtonClicks, 1);
 }
 
@@ -195,8 +198,8 @@ void AboutTest::windowDefinition_data()
 
     QTest::newRow("Label1") << QByteArray("Label1") << QPoint(81, 59) << "Webdesign for small prices. " << false;
     QTest::newRow("Label2") << QByteArray("Label2") << QPoint(79, 84) << "If you liked this little program," << false;
-    QTest::newRow("Label3") << QByteArray("Label3") << QPoint(52, 108) << "please visit our website on the internet:"
-                            << false;
+    QTest::newRow("Label3") << QByteArray("Label3") << QPoint(52, 108)
+                            << "please visit our website on the internet:" << false;
     QTest::newRow("URLLabel1") << QByteArray("URLLabel1") << QPoint(102, 133) << "www.pellinor.net" << true;
     QTest::newRow("URLLabel2") << QByteArray("URLLabel2") << QPoint(102, 157) << "info@pellinor.net" << true;
     QTest::newRow("Label4") << QByteArray("Label4") << QPoint(54, 156) << "Author :" << false;
@@ -234,7 +237,7 @@ void AboutTest::windowDefinition()
         seen.textSize = label->Label()->sizeHint();
         seen.font = label->Widget()->font();
         seen.colour = label->Widget()->palette().color(QPalette::WindowText);
-        QTest::keyClick(About->windowHandle(), Qt::Key_Return);
+        QTest::keyClick(About->Widget()->windowHandle(), Qt::Key_Return);
     });
     QCOMPARE(seen.text, caption);
     QCOMPARE(seen.geometry.topLeft(), position);
@@ -244,7 +247,7 @@ void AboutTest::windowDefinition()
     QCOMPARE(seen.font.family(), MakeFont("MS Sans Serif", 13).family());
     QCOMPARE(seen.font.underline(), link);
     QVERIFY(!seen.font.bold());
-    QCOMPARE(seen.colour, link ? clBlue : clWindowText);
+    QCOMPARE(seen.colour, ToQColor(link ? clBlue : clWindowText));
     if (link) {
         QCOMPARE(label->Widget()->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(label->Widget()->cursor().hotSpot(), QPoint(0, 0));
@@ -285,7 +288,7 @@ void AboutTest::modalDisplayEnds()
     Build();
     bool endedByIt = false;
     const int modalResult = OpenThroughMenu([&] {
-        QWindow* window = About->windowHandle();
+        QWindow* window = About->Widget()->windowHandle();
         switch (ending) {
         case Ending::OkClick:
             QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
@@ -304,15 +307,15 @@ void AboutTest::modalDisplayEnds()
             break;
         }
         QCoreApplication::processEvents();
-        endedByIt = !About->isVisible() || About->ModalResult() != mrNone;
+        endedByIt = !About->Widget()->isVisible() || About->ModalResult() != mrNone;
         if (!endedByIt)
             QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
     });
     QCOMPARE(endedByIt, ends);
     QCOMPARE(modalResult, result);
-    QVERIFY(!About->isVisible());
+    QVERIFY(!About->Widget()->isVisible());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(MainForm->isVisible());
+    QVERIFY(MainForm->Widget()->isVisible());
 }
 
 void AboutTest::secondOpeningShowsTheSameWindowWhereTheFirstLeft()
@@ -322,17 +325,17 @@ void AboutTest::secondOpeningShowsTheSameWindowWhereTheFirstLeft()
     QPoint firstPlace, movedTo, secondPlace;
     std::string secondText;
     OpenThroughMenu([&] {
-        firstPlace = About->pos();
+        firstPlace = About->Widget()->pos();
         // The user drags it elsewhere before closing it.
         movedTo = firstPlace + QPoint(-37, 23);
-        About->move(movedTo);
+        About->Widget()->move(movedTo);
         QCoreApplication::processEvents();
-        About->windowHandle()->close();
+        About->Widget()->windowHandle()->close();
     });
     OpenThroughMenu([&] {
-        secondPlace = About->pos();
+        secondPlace = About->Widget()->pos();
         secondText = About->Label1->Caption();
-        QTest::keyClick(About->windowHandle(), Qt::Key_Return);
+        QTest::keyClick(About->Widget()->windowHandle(), Qt::Key_Return);
     });
     QVERIFY(About == first);
     QCOMPARE(secondPlace, movedTo);
@@ -345,12 +348,12 @@ void AboutTest::firstOpeningIsCentredOnTheScreen()
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QPoint place;
     OpenThroughMenu([&] {
-        place = About->pos();
-        QTest::keyClick(About->windowHandle(), Qt::Key_Return);
+        place = About->Widget()->pos();
+        QTest::keyClick(About->Widget()->windowHandle(), Qt::Key_Return);
     });
-    QCOMPARE(place, ScreenCentredTopLeft(About->size(), screen));
+    QCOMPARE(place, ScreenCentredTopLeft(About->Widget()->size(), screen));
     QVERIFY(place.x() >= 0 && place.y() >= 0);
-    QVERIFY(qAbs(QRect(place, About->size()).center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(QRect(place, About->Widget()->size()).center().x() - screen.center().x()) <= 1);
 }
 
 void AboutTest::resizingMovesNoControl()
@@ -366,13 +369,13 @@ void AboutTest::resizingMovesNoControl()
     };
     OpenThroughMenu([&] {
         take(before);
-        About->resize(600, 450);
+        About->Widget()->resize(600, 450);
         QCoreApplication::processEvents();
         take(wider);
-        About->resize(200, 120);
+        About->Widget()->resize(200, 120);
         QCoreApplication::processEvents();
         take(narrower);
-        About->windowHandle()->close();
+        About->Widget()->windowHandle()->close();
     });
     QCOMPARE(wider, before);
     QCOMPARE(narrower, before);
@@ -399,7 +402,7 @@ void AboutTest::linksHandOverTheirAddressOncePerClick()
     OpenerRecorder opener;
     std::vector<std::string> afterOutsideRelease;
     OpenThroughMenu([&] {
-        QWindow* window = About->windowHandle();
+        QWindow* window = About->Widget()->windowHandle();
         const QPoint on = CentreInWindow(Link(link));
         for (int i = 0; i < clicks; ++i)
             QTest::mouseClick(window, Qt::LeftButton, {}, on);
@@ -422,11 +425,11 @@ void AboutTest::desktopWithoutAProgramShowsNothing()
     int windowsShown = 0;
     TModalResult resultMeanwhile = mrOk;
     OpenThroughMenu([&] {
-        QWindow* window = About->windowHandle();
+        QWindow* window = About->Widget()->windowHandle();
         QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->URLLabel1));
         QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->URLLabel2));
         QCoreApplication::processEvents();
-        stillShown = About->isVisible() && QApplication::activeModalWidget() == About;
+        stillShown = About->Widget()->isVisible() && QApplication::activeModalWidget() == About->Widget();
         resultMeanwhile = About->ModalResult();
         for (QWidget* w : QApplication::topLevelWidgets())
             windowsShown += w->isVisible();

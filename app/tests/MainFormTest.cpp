@@ -8,6 +8,7 @@
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "ProfileHolder.h"
+#include "QtBridge.h"
 #include "Resources.h"
 #include "hauptunit.h"
 
@@ -17,12 +18,16 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -79,7 +84,10 @@ private:
     // Builds the main window for one test; the global follows, as the plain routines reach it that way.
     void Build();
     void Watch(RunLog& log);
-    std::string Root(const char* letter) const { return (fs::path(dir_->path().toStdString()) / letter).string() + "/"; }
+    std::string Root(const char* letter) const
+    {
+        return (fs::path(dir_->path().toStdString()) / letter).string() + "/";
+    }
     // A tree for each of several drives: C and D fixed, the other letters of other kinds.
     void DrivesCAndD();
 
@@ -125,13 +133,13 @@ void MainFormTest::Build()
 {
     MainForm = new TMainForm(Application);
     MainForm->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm->Widget()));
 }
 
 void MainFormTest::Watch(RunLog& log)
 {
     TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
-    MainForm->zkFindFile1->OnNewPath = [&log, onNewPath](TObject* Sender, std::string NewPath, bool& Abort) {
+    MainForm->zkFindFile1->OnNewPath = [&log, onNewPath](TObject* Sender, const std::string& NewPath, bool& Abort) {
         onNewPath(Sender, NewPath, Abort);
         log.positions.push_back(MainForm->ProgressBar1->Position());
         const std::string status = MainForm->StatusBar1->SimpleText();
@@ -148,7 +156,7 @@ void MainFormTest::Watch(RunLog& log)
 void MainFormTest::DrivesCAndD()
 {
     const fs::path top = dir_->path().toStdString();
-    MakeFile(top / "A/prefs.js");          // removable
+    MakeFile(top / "A/prefs.js");  // removable
     MakeFile(top / "C/prefs.js");
     MakeFile(top / "C/a/prefs.js");
     MakeFile(top / "C/a/prefs.js.bak");
@@ -157,9 +165,9 @@ void MainFormTest::DrivesCAndD()
     MakeFile(top / "C/ro/prefs.js", true);  // read-only files are left out
     MakeFile(top / "D/prefs.js");
     MakeFile(top / "D/x/prefs.js");
-    MakeFile(top / "E/prefs.js");          // remote
-    MakeFile(top / "F/prefs.js");          // optical
-    MakeFile(top / "G/prefs.js");          // RAM disk
+    MakeFile(top / "E/prefs.js");  // remote
+    MakeFile(top / "F/prefs.js");  // optical
+    MakeFile(top / "G/prefs.js");  // RAM disk
     ReplaceDriveTable({
         {'A', Root("A"), DRIVE_REMOVABLE},
         {'C', Root("C"), DRIVE_FIXED},
@@ -183,10 +191,10 @@ void MainFormTest::startupShowsTheIdleWindowAndEndsWithCodeZero()
     } idle;
     QTimer::singleShot(0, [&] {
         idle.seen = true;
-        idle.shown = MainForm->isVisible();
+        idle.shown = MainForm->Widget()->isVisible();
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         // Centred by the window's size; the frame the desktop adds may shift it by its own width.
-        idle.centred = (MainForm->frameGeometry().center() - screenCentre).manhattanLength() <= 10;
+        idle.centred = (MainForm->Widget()->frameGeometry().center() - screenCentre).manhattanLength() <= 10;
         idle.buttonShown = MainForm->BitBtn1->Visible() && MainForm->BitBtn1->Button()->isVisible();
         idle.barShown = MainForm->ProgressBar1->Visible() || MainForm->ProgressBar1->Bar()->isVisible();
         idle.memosShown = MainForm->Memo2->Edit()->isVisible() || MainForm->Memo3->Edit()->isVisible();
@@ -427,15 +435,23 @@ void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
     Build();
     // A platform error inside the run, raised while D is being listed.
     TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
-    MainForm->zkFindFile1->OnNewPath = [this, onNewPath](TObject* Sender, std::string NewPath, bool& Abort) {
+    MainForm->zkFindFile1->OnNewPath = [this, onNewPath](TObject* Sender, const std::string& NewPath, bool& Abort) {
         if (NewPath.rfind(Root("D"), 0) == 0)
             throw EFOpenError(Root("D") + "prefs.js");
         onNewPath(Sender, NewPath, Abort);
     };
     BoxRecorder boxes;
+    // The window is idle again by the time the report shows, so that the user can start over at once.
+    bool idleWhenReported = false;
+    const TMessageBoxHandler record = SetMessageBoxHandler({});
+    SetMessageBoxHandler([&idleWhenReported, record](const TMessageBoxRequest& r) {
+        idleWhenReported = MainForm->BitBtn1->Visible() && !MainForm->ProgressBar1->Visible();
+        record(r);
+    });
     MainForm->BitBtn1->Button()->click();
 
     QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QVERIFY(idleWhenReported);
     QCOMPARE(boxes.Boxes[0].Text, "Cannot open file " + Root("D") + "prefs.js.");
     QCOMPARE(boxes.Boxes[0].Caption, Application->Title());
     QVERIFY(boxes.Boxes[0].Icon == TMsgIcon::Stop);
@@ -496,10 +512,10 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
     Build();
     boxes_.reset();  // real, modal boxes this time
     // The user has moved the window into a corner: the boxes still open in the middle of the screen.
-    MainForm->move(0, 0);
-    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    MainForm->Widget()->move(0, 0);
+    QVERIFY(QTest::qWaitForWindowActive(MainForm->Widget()));
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-    QVERIFY((MainForm->frameGeometry().center() - screenCentre).manhattanLength() > 100);
+    QVERIFY((MainForm->Widget()->frameGeometry().center() - screenCentre).manhattanLength() > 100);
 
     std::vector<SeenBox> seen;
     QTimer closer;
@@ -509,7 +525,7 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
             return;
         seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
                         MainForm->StatusBar1->SimpleText(), box->icon() == QMessageBox::NoIcon,
-                        !MainForm->isEnabled() || QApplication::activeModalWidget() != MainForm,
+                        !MainForm->Widget()->isEnabled() || QApplication::activeModalWidget() != MainForm->Widget(),
                         box->frameGeometry().center() - screenCentre, ReadAll(seen.empty() ? d : c)});
         box->button(QMessageBox::Ok)->click();
     });

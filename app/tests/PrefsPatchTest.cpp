@@ -473,7 +473,7 @@ struct PassRecord {
     std::vector<std::string> statuses;
 };
 
-TPatchPassEvents Recording(PassRecord& rec, TMemoLines& work, std::function<void()> onBox = {})
+TPatchPassEvents Recording(PassRecord& rec, TMemoLines& work, const std::function<void()>& onBox = {})
 {
     return TPatchPassEvents{
         [&work](const std::string& p) { return PatchPrefsLines(work, p); },

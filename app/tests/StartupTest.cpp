@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,17 +41,19 @@ int CheckStartupAndShutdown(char* argv0)
     bool aboutCreatedHidden = false;
     bool qtThereWhenWindowWent = false;  // widgets outliving QApplication crash at exit
     const int exitCode = RunUnblurbed(argv0, [&] {
-        aboutCreatedHidden = About != nullptr && !About->isVisible() && static_cast<TForm*>(About) != MainForm;
-        QObject::connect(MainForm, &QObject::destroyed,
+        aboutCreatedHidden =
+            About != nullptr && !About->Widget()->isVisible() && static_cast<TForm*>(About) != MainForm;
+        QObject::connect(MainForm->Widget(), &QObject::destroyed,
                          [&] { qtThereWhenWindowWent = QCoreApplication::instance() != nullptr; });
         QTimer::singleShot(0, [&] {
-            shown = MainForm->isVisible();
+            shown = MainForm->Widget()->isVisible();
             MainForm->Close();
         });
     });
     if (!shown || !aboutCreatedHidden || exitCode != 0 || !qtThereWhenWindowWent) {
-        std::fprintf(stderr, "main window shown: %d, About created hidden: %d, exit code: %d, destroyed before Qt: %d\n",
-                     shown, aboutCreatedHidden, exitCode, qtThereWhenWindowWent);
+        std::fprintf(stderr,
+                     "main window shown: %d, About created hidden: %d, exit code: %d, destroyed before Qt: %d\n", shown,
+                     aboutCreatedHidden, exitCode, qtThereWhenWindowWent);
         return 1;
     }
     return 0;

@@ -109,7 +109,7 @@ protected:
     void Record(TzkFindFile& f)
     {
         f.BeforeExecute = [this](TObject*) { events_.push_back("before"); };
-        f.OnNewPath = [this](TObject*, std::string p, bool&) { events_.push_back(p); };
+        f.OnNewPath = [this](TObject*, const std::string& p, bool&) { events_.push_back(p); };
         f.AfterExecute = [this](TObject*) { events_.push_back("after"); };
     }
     std::vector<std::string> Visited() const
@@ -478,7 +478,7 @@ TEST(FindFileRoot, RootKeepsItsOneSeparator)
     f.Filter = "tmp";
     f.Attributes = {ffDirectory};
     std::vector<std::string> visited;
-    f.OnNewPath = [&](TObject*, std::string p, bool&) { visited.push_back(p); };
+    f.OnNewPath = [&](TObject*, const std::string& p, bool&) { visited.push_back(p); };
     f.Execute();
     EXPECT_EQ(visited, std::vector<std::string>{"/"});
     ASSERT_EQ(f.Files->Count(), 1);
@@ -666,7 +666,7 @@ TEST_F(Tree, AbortInFirstNewPath)
     f.Directory = R;
     f.Recurse = true;
     Record(f);
-    f.OnNewPath = [this](TObject*, std::string p, bool& abort) {
+    f.OnNewPath = [this](TObject*, const std::string& p, bool& abort) {
         events_.push_back(p);
         abort = true;
     };
@@ -684,7 +684,7 @@ TEST_F(Tree, AbortInLaterNewPathKeepsEarlierMatches)
     f.Directory = R;
     f.Recurse = true;
     Record(f);
-    f.OnNewPath = [this](TObject*, std::string p, bool& abort) {
+    f.OnNewPath = [this](TObject*, const std::string& p, bool& abort) {
         events_.push_back(p);
         abort = p == R + "/a/";
     };
@@ -748,7 +748,7 @@ TEST_F(Tree, NestedRunReplacesTheSharedMask)
     outer.Attributes = {ffHidden};
     inner.Attributes = {};
     inner.Directory = R + "/nothing";
-    outer.OnNewPath = [&](TObject*, std::string p, bool&) {
+    outer.OnNewPath = [&](TObject*, const std::string& p, bool&) {
         if (p == R + "/a/")
             inner.Execute();
     };
@@ -766,7 +766,7 @@ TEST_F(Tree, HandlerExceptionPassesOutWithoutAfterExecute)
     f.Directory = R;
     f.Recurse = true;
     Record(f);
-    f.OnNewPath = [this](TObject*, std::string p, bool&) {
+    f.OnNewPath = [this](TObject*, const std::string& p, bool&) {
         events_.push_back(p);
         if (p == R + "/a/")
             throw std::runtime_error("handler failed");

@@ -1,11 +1,12 @@
 #include "Buttons.h"
 
-#include "Forms.h"
-#include "Graphics.h"
+#include "Dialogs.h"
+#include "QtBridge.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 
 namespace {
 
@@ -32,7 +33,12 @@ QIcon OkGlyph()
 TBitBtn::TBitBtn(TComponent* AOwner) : TControl(AOwner, new QPushButton)
 {
     Button()->setAutoDefault(false);
-    QObject::connect(Button(), &QPushButton::clicked, Button(), [this] { EndModal(); });
+    QObject::connect(Button(), &QPushButton::clicked, Button(), [this] { Click(); });
+}
+
+QPushButton* TBitBtn::Button() const
+{
+    return static_cast<QPushButton*>(Widget());
 }
 
 std::string TBitBtn::Caption() const
@@ -45,21 +51,35 @@ void TBitBtn::SetCaption(const std::string& caption)
     Button()->setText(ToQString(caption));
 }
 
+void TBitBtn::SetDefault(bool isDefault)
+{
+    Button()->setDefault(isDefault);
+}
+
 void TBitBtn::SetKind(TBitBtnKind kind)
 {
     kind_ = kind;
     if (kind != bkOK)
         return;
     SetCaption("OK");
-    SetGlyph(OkGlyph());
+    Button()->setIcon(OkGlyph());
     SetDefault(true);
     SetModalResult(mrOk);
+}
+
+void TBitBtn::Click()
+{
+    // The click is the edge of the message loop: an error from OnClick is reported here, and the modal
+    // result still ends the window, as the platform's button does.
+    if (OnClick)
+        RunEventHandler([this] { OnClick(this); });
+    EndModal();
 }
 
 void TBitBtn::EndModal()
 {
     if (modalResult_ == mrNone)
         return;
-    if (auto* form = dynamic_cast<TForm*>(Owner()))
-        form->SetModalResult(modalResult_);
+    if (auto* owner = dynamic_cast<TModalOwner*>(Owner()))
+        owner->SetModalResult(modalResult_);
 }

@@ -1,14 +1,11 @@
-// Stand-in for the platform's push button with glyph: a QPushButton that can close its modal form with a result.
+// Stand-in for the platform's push button with glyph: a button that raises OnClick and can close its modal form with a result.
 #pragma once
 
 #include "Controls.h"
 
-#include <QPushButton>
-
 #include <string>
 
-// Results a modal form ends with (TForm::ShowModal).
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+class QPushButton;
 
 // Ready-made buttons: bkCustom leaves caption, glyph and the rest to the program.
 enum TBitBtnKind { bkCustom, bkOK };
@@ -17,14 +14,12 @@ class TBitBtn : public TControl {
 public:
     explicit TBitBtn(TComponent* AOwner);
 
-    QPushButton* Button() const { return static_cast<QPushButton*>(Widget()); }
-
+    // The text on the button; '&' marks the access key.
     std::string Caption() const;
     void SetCaption(const std::string& caption);
-    void SetGlyph(const QIcon& glyph) { Button()->setIcon(glyph); }
     // Enter presses the default button while it has the focus; a window whose only focusable control
     // it is (the About window) thus closes on Enter.
-    void SetDefault(bool isDefault) { Button()->setDefault(isDefault); }
+    void SetDefault(bool isDefault);
     // A result other than mrNone ends the modal run of the form that owns the button when it is clicked.
     void SetModalResult(TModalResult result) { modalResult_ = result; }
     TModalResult ModalResult() const { return modalResult_; }
@@ -33,6 +28,16 @@ public:
     // its window, modal result mrOk.
     void SetKind(TBitBtnKind kind);
     TBitBtnKind Kind() const { return kind_; }
+
+    // Raised by a click (mouse, Space, or Enter on the default button) before the modal result is passed on.
+    // An error leaving the handler becomes the error report.
+    TNotifyEvent OnClick;
+
+    // What a click does, also when the program clicks the button itself.
+    void Click();
+
+    // The toolkit's side, for the window layer itself and for tests.
+    QPushButton* Button() const;
 
 private:
     void EndModal();

@@ -1,7 +1,10 @@
 #include "ComCtrls.h"
 
-#include "Graphics.h"
+#include "QtBridge.h"
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,6 +15,16 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, new QStatusBar), p
     panel_->setContentsMargins(2, 0, 2, 0);
     Bar()->addWidget(panel_, 1);
     Bar()->setSizeGripEnabled(true);
+}
+
+QStatusBar* TStatusBar::Bar() const
+{
+    return static_cast<QStatusBar*>(Widget());
+}
+
+void TStatusBar::SetHeight(int height)
+{
+    Bar()->setFixedHeight(height);
 }
 
 void TStatusBar::SetSimpleText(const std::string& text)
@@ -27,6 +40,11 @@ TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner, new QProgressB
     Bar()->setTextVisible(false);
     Bar()->setRange(min_, max_);
     Bar()->setValue(position_);
+}
+
+QProgressBar* TProgressBar::Bar() const
+{
+    return static_cast<QProgressBar*>(Widget());
 }
 
 void TProgressBar::SetRange(int min, int max)

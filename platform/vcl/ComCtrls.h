@@ -3,12 +3,12 @@
 
 #include "Controls.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QStatusBar>
-
 #include <chrono>
 #include <string>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
 
 // The status line with one simple panel. A new SimpleText is painted at once: a run keeps the message
 // loop waiting, and the user should still see which drive is being searched.
@@ -16,10 +16,13 @@ class TStatusBar : public TControl {
 public:
     explicit TStatusBar(TComponent* AOwner);
 
-    QStatusBar* Bar() const { return static_cast<QStatusBar*>(Widget()); }
-
     std::string SimpleText() const { return simpleText_; }
     void SetSimpleText(const std::string& text);
+    // The line's height; it keeps it whatever the window's size.
+    void SetHeight(int height);
+
+    // The toolkit's side, for the window layer itself and for tests.
+    QStatusBar* Bar() const;
 
 private:
     QLabel* panel_;
@@ -35,8 +38,6 @@ public:
 
     explicit TProgressBar(TComponent* AOwner);
 
-    QProgressBar* Bar() const { return static_cast<QProgressBar*>(Widget()); }
-
     int Min() const { return min_; }
     int Max() const { return max_; }
     void SetRange(int min, int max);
@@ -44,6 +45,9 @@ public:
     void SetPosition(int position);
 
     void SetVisible(bool visible) override;
+
+    // The toolkit's side, for the window layer itself and for tests.
+    QProgressBar* Bar() const;
 
 private:
     void ShowPosition();

@@ -1,37 +1,24 @@
 #include "Controls.h"
 
-#include "Forms.h"
+#include "QtBridge.h"
 
-#include <QCursor>
 #include <QPalette>
+#include <QWidget>
 
-#include <map>
-
-namespace {
-
-std::map<int, QCursor>& InstalledCursors()
+TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), widget_(widget)
 {
-    static std::map<int, QCursor> cursors;
-    return cursors;
+    // The widget may go first, with a Qt parent that is destroyed; the connection goes with the widget.
+    QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
 }
-
-}  // namespace
-
-TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), widget_(widget) {}
 
 TControl::~TControl()
 {
-    delete widget_.data();
+    delete widget_;
 }
 
 void TControl::SetParent(TControl* parent)
 {
-    Reparent(parent ? parent->Widget() : nullptr);
-}
-
-void TControl::SetParent(TForm* form)
-{
-    Reparent(form ? form->ClientArea() : nullptr);
+    Reparent(parent ? parent->ClientWidget() : nullptr);
 }
 
 void TControl::Reparent(QWidget* parent)
@@ -47,6 +34,26 @@ void TControl::SetBounds(int left, int top, int width, int height)
     widget_->setGeometry(left, top, width, height);
 }
 
+int TControl::Left() const
+{
+    return widget_->x();
+}
+
+int TControl::Top() const
+{
+    return widget_->y();
+}
+
+int TControl::Width() const
+{
+    return widget_->width();
+}
+
+int TControl::Height() const
+{
+    return widget_->height();
+}
+
 void TControl::SetVisible(bool visible)
 {
     visible_ = visible;
@@ -54,11 +61,16 @@ void TControl::SetVisible(bool visible)
         widget_->setVisible(visible);
 }
 
-void TControl::SetColor(const QColor& color)
+void TControl::SetFont(const TFont& font)
+{
+    widget_->setFont(ToQFont(font));
+}
+
+void TControl::SetColor(TColor color)
 {
     QPalette palette = widget_->palette();
-    palette.setColor(widget_->backgroundRole(), color);
-    palette.setColor(QPalette::Base, color);  // what text boxes fill their inside with
+    palette.setColor(widget_->backgroundRole(), ToQColor(color));
+    palette.setColor(QPalette::Base, ToQColor(color));  // what text boxes fill their inside with
     widget_->setPalette(palette);
     widget_->setAutoFillBackground(true);
 }
@@ -69,17 +81,4 @@ void TControl::SetCursor(TCursor cursor)
         widget_->unsetCursor();
     else
         widget_->setCursor(CursorOf(cursor));
-}
-
-void InstallCursor(TCursor cursor, const QCursor& picture)
-{
-    InstalledCursors()[cursor] = picture;
-}
-
-QCursor CursorOf(TCursor cursor)
-{
-    const auto it = InstalledCursors().find(cursor);
-    if (it != InstalledCursors().end())
-        return it->second;
-    return cursor == crHandPoint ? QCursor(Qt::PointingHandCursor) : QCursor(Qt::ArrowCursor);
 }

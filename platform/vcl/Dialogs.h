@@ -1,8 +1,11 @@
-// Stand-in for the platform's message boxes: modal, captioned with the application title, one OK button.
+// Stand-in for the platform's message boxes and its error report: modal, captioned with the application title, one OK button.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 enum class TMsgIcon { None, Stop };
 
@@ -17,6 +20,11 @@ struct TMessageBoxRequest {
 // With a handler installed, the handler gets the request instead and no box appears.
 void ShowMessageBox(const TMessageBoxRequest& request);
 
+// The caption of ShowMessage and of the error report. The application object hands its title down here,
+// so that the boxes never have to reach up to it.
+void SetMessageBoxCaption(const std::string& caption);
+const std::string& MessageBoxCaption();
+
 // The platform's ShowMessage: the text, no icon, the application title as caption.
 void ShowMessage(const std::string& text);
 
@@ -27,3 +35,30 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
 
 // The object name of a real box, so that a test can tell it from other modal windows.
 inline constexpr const char* MessageBoxObjectName = "TMessageBox";
+
+// The text of the error report: a full stop is added when the message's last character sorts after '.'
+// by character code, so a text ending in a letter or digit gets one, and one ending in '.', '!' or ')' not.
+std::string ErrorReportText(const std::string& message);
+
+// The error report: the exception's text by the rule above, the application title, the stop icon, OK.
+void ShowErrorReport(const std::exception& e);
+
+// The error report that cannot fail: when even the box cannot be shown, the text goes to standard error.
+void ReportErrorSafely(const std::exception& e) noexcept;
+
+// Runs an event handler at the boundary to the message loop: an exception that leaves the handler is shown
+// as the error report and goes no further. Returns false when the handler ended that way. Every event the
+// window layer raises for a user's action (OnClick of buttons, menu items and links) runs through here.
+template <class Handler>
+bool RunEventHandler(Handler&& handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+        return true;
+    } catch (const std::exception& e) {
+        ReportErrorSafely(e);
+    } catch (...) {
+        ReportErrorSafely(std::runtime_error("Unknown error"));
+    }
+    return false;
+}

@@ -4,26 +4,33 @@
 #include "Controls.h"
 #include "Jpeg.h"
 
-#include <QFrame>
-#include <QLabel>
+class QFrame;
+class QLabel;
 
 // A raised, bevelled area that holds other controls.
 class TPanel : public TControl {
 public:
     explicit TPanel(TComponent* AOwner);
 
-    QFrame* Frame() const { return static_cast<QFrame*>(Widget()); }
+    // The toolkit's side, for the window layer itself and for tests.
+    QFrame* Frame() const;
 };
 
-// A picture shown at its own size: the control takes the picture's size when one is assigned.
+// A picture shown at its own size: the control takes the picture's size when one is assigned, and
+// keeps it when it is placed.
 class TImage : public TControl {
 public:
     explicit TImage(TComponent* AOwner);
 
-    QLabel* Label() const { return static_cast<QLabel*>(Widget()); }
-
     void SetPicture(const TJPEGImage& picture);
     const TJPEGImage& Picture() const { return picture_; }
+
+    using TControl::SetBounds;
+    // Takes the position given; the size stays the picture's once one is assigned.
+    void SetBounds(int left, int top, int width, int height) override;
+
+    // The toolkit's side, for the window layer itself and for tests.
+    QLabel* Label() const;
 
 private:
     TJPEGImage picture_;

@@ -1,10 +1,8 @@
 #include "Forms.h"
 
 #include "ComCtrls.h"
-#include "Dialogs.h"
-#include "Graphics.h"
 #include "Menus.h"
-#include "Resources.h"
+#include "QtBridge.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,79 +10,126 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QIcon>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPalette>
 #include <QScreen>
+#include <QStatusBar>
 
-#include <algorithm>
-#include <cstdio>
+#include <functional>
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// The toolkit window a form owns; it tells the form when the user closes it.
+class FormWindow : public QMainWindow {
+public:
+    std::function<void()> onClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QMainWindow::closeEvent(event);
+        if (onClose)
+            onClose();
+    }
+};
+
+}  // namespace
+
 // ---- TForm ----
 
-TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {}
+TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWindow)
+{
+    static_cast<FormWindow*>(Window())->onClose = [this] { WindowClosed(); };
+}
+
+QMainWindow* TForm::Window() const
+{
+    return static_cast<QMainWindow*>(Widget());
+}
 
 std::string TForm::Caption() const
 {
-    return FromQString(windowTitle());
+    return FromQString(Window()->windowTitle());
 }
 
 void TForm::SetCaption(const std::string& caption)
 {
-    setWindowTitle(ToQString(caption));
+    Window()->setWindowTitle(ToQString(caption));
 }
 
-void TForm::SetColor(const QColor& color)
+void TForm::SetColor(TColor color)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, color);
-    p.setColor(QPalette::Button, color);
-    setPalette(p);
+    QPalette p = Window()->palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    p.setColor(QPalette::Button, ToQColor(color));
+    Window()->setPalette(p);
 }
 
 void TForm::SetClientSize(int width, int height)
 {
-    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    resize(width, height + menuHeight);
+    QWidget* menu = Window()->menuWidget();
+    const int menuHeight = menu ? menu->sizeHint().height() : 0;
+    Window()->resize(width, height + menuHeight);
 }
 
 int TForm::ClientWidth() const
 {
-    return width();
+    return Window()->width();
 }
 
 int TForm::ClientHeight() const
 {
-    return height() - (menuWidget() ? menuWidget()->height() : 0);
+    QWidget* menu = Window()->menuWidget();
+    return Window()->height() - (menu ? menu->height() : 0);
 }
 
 void TForm::SetMenu(TMainMenu* menu)
 {
-    setMenuBar(menu->MenuBar());
+    Window()->setMenuBar(menu->MenuBar());
 }
 
 void TForm::SetStatusBar(TStatusBar* statusBar)
 {
-    setStatusBar(statusBar->Bar());
+    Window()->setStatusBar(statusBar->Bar());
 }
 
 void TForm::SetClientControl(TControl* control)
 {
-    setCentralWidget(control->Widget());
+    Window()->setCentralWidget(control->Widget());
 }
 
-QWidget* TForm::ClientArea()
+QWidget* TForm::ClientWidget()
 {
-    if (!centralWidget())
-        setCentralWidget(new QWidget);
-    return centralWidget();
+    if (!Window()->centralWidget())
+        Window()->setCentralWidget(new QWidget);
+    return Window()->centralWidget();
+}
+
+bool TForm::Visible() const
+{
+    return Window()->isVisible();
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Window()->hide();
 }
 
 void TForm::Show()
 {
     CentreOnFirstShow();
-    show();
+    Window()->show();
+}
+
+void TForm::Close()
+{
+    Window()->close();
 }
 
 void TForm::CentreOnFirstShow()
@@ -95,21 +140,21 @@ void TForm::CentreOnFirstShow()
     if (!screenCentre_)
         return;
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(ScreenCentredTopLeft(size(), screen->availableGeometry()));
+        Window()->move(ScreenCentredTopLeft(Window()->size(), screen->availableGeometry()));
 }
 
 int TForm::ShowModal()
 {
     modalResult_ = mrNone;
     inModal_ = true;
-    setWindowModality(Qt::ApplicationModal);
+    Window()->setWindowModality(Qt::ApplicationModal);
     Show();
     QEventLoop loop;
-    while (isVisible() && modalResult_ == mrNone)
+    while (Window()->isVisible() && modalResult_ == mrNone)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     inModal_ = false;
-    hide();
-    setWindowModality(Qt::NonModal);
+    Window()->hide();
+    Window()->setWindowModality(Qt::NonModal);
     if (modalResult_ == mrNone)
         modalResult_ = mrCancel;
     return modalResult_;
@@ -120,9 +165,8 @@ void TForm::SetModalResult(TModalResult result)
     modalResult_ = result;
 }
 
-void TForm::closeEvent(QCloseEvent* event)
+void TForm::WindowClosed()
 {
-    QMainWindow::closeEvent(event);
     if (inModal_ && modalResult_ == mrNone)
         modalResult_ = mrCancel;
     if (Application && Application->MainForm() == this)
@@ -144,8 +188,10 @@ TApplication::~TApplication()
         forms_.pop_back();
     }
     mainForm_ = nullptr;
-    if (Application == this)
+    if (Application == this) {
         Application = nullptr;
+        SetMessageBoxCaption({});
+    }
 }
 
 void TApplication::Initialize()
@@ -157,10 +203,16 @@ void TApplication::Initialize()
         qtApp_ = std::make_unique<QApplication>(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    title_ = TitleFromProgramFile(FromQString(QCoreApplication::applicationFilePath()));
+    SetTitle(TitleFromProgramFile(FromQString(QCoreApplication::applicationFilePath())));
     // The program's icon resource, when it has one, marks every window and the taskbar entry.
     if (QFile::exists(QStringLiteral(":/MAINICON")))
-        SetIcon(LoadIconResource("MAINICON"));
+        QApplication::setWindowIcon(LoadIconResource("MAINICON"));
+}
+
+void TApplication::SetTitle(const std::string& title)
+{
+    title_ = title;
+    SetMessageBoxCaption(title_);
 }
 
 void TApplication::Run()
@@ -179,36 +231,7 @@ void TApplication::Terminate(int exitCode)
     QCoreApplication::exit(exitCode);
 }
 
-void TApplication::SetIcon(const QIcon& icon)
-{
-    QApplication::setWindowIcon(icon);
-}
-
-void TApplication::ShowException(const std::exception& e)
-{
-    ShowMessageBox({title_, ErrorReportText(e.what()), TMsgIcon::Stop});
-}
-
-void TApplication::ReportSafely(const std::exception& e) noexcept
-{
-    try {
-        ShowException(e);
-    } catch (const std::exception& again) {
-        // The report itself failed (no memory for the box): the error still goes somewhere visible.
-        std::fprintf(stderr, "%s\n%s\n", ErrorReportText(e.what()).c_str(), again.what());
-    } catch (...) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-}
-
 // ---- rules of the platform ----
-
-QPoint ScreenCentredTopLeft(const QSize& window, const QRect& available)
-{
-    QRect frame(QPoint(0, 0), window);
-    frame.moveCenter(available.center());
-    return {std::max({frame.left(), available.left(), 0}), std::max({frame.top(), available.top(), 0})};
-}
 
 std::string TitleFromProgramFile(const std::string& path)
 {
@@ -220,11 +243,4 @@ std::string TitleFromProgramFile(const std::string& path)
         return {};
     const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
     return FromQString(name.left(firstLength) + name.mid(firstLength).toLower());
-}
-
-std::string ErrorReportText(const std::string& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
 }

@@ -1,59 +1,61 @@
-// Stand-in for the platform's forms and application object: top-level windows, the message loop, the title and the error report.
+// Stand-in for the platform's forms and application object: top-level windows, the message loop and the title.
 #pragma once
 
-#include "Buttons.h"
 #include "Component.h"
 #include "Controls.h"
-
-#include <QMainWindow>
+#include "Dialogs.h"
 
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QApplication;
+class QMainWindow;
 class TMainMenu;
 class TStatusBar;
 
-// A top-level window. Its client area is the central control with the status line below it; the menu bar
-// sits above the client area.
-class TForm : public QMainWindow, public TComponent {
+// A top-level window. It owns a toolkit window rather than being one, so that its own surface is the
+// platform's alone. Its client area is the client control with the status line below it; the menu bar
+// sits above the client area. It starts hidden.
+class TForm : public TControl, public TModalOwner {
 public:
     explicit TForm(TComponent* AOwner);
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
-    void SetColor(const QColor& color);
+    void SetColor(TColor color) override;
     // Size of the client area below the menu bar.
     void SetClientSize(int width, int height);
     int ClientWidth() const;
     int ClientHeight() const;
     void SetMenu(TMainMenu* menu);
     void SetStatusBar(TStatusBar* statusBar);
-    // The control that fills the client area above the status line.
+    // The control that fills the client area above the status line; without one, controls placed on the
+    // form sit in a plain area without a layout, so that resizing the window moves none of them.
     void SetClientControl(TControl* control);
-    // The widget that holds the controls placed straight on the form: the client control, or else a plain
-    // area without a layout, so that resizing the window moves none of them.
-    QWidget* ClientArea();
     // Centred on the screen the first time the window is shown.
     void SetScreenCenter(bool centre) { screenCentre_ = centre; }
 
+    // Whether the window is on the screen (closing it by its title bar hides it too).
+    bool Visible() const override;
+    void SetVisible(bool visible) override;
     void Show();
-    void Close() { close(); }
+    void Close();
     // Shows the window, keeps the other windows from input, and returns the modal result once it is closed:
     // the result a button set, or mrCancel when the window was closed otherwise.
     int ShowModal();
     TModalResult ModalResult() const { return modalResult_; }
-    void SetModalResult(TModalResult result);
+    void SetModalResult(TModalResult result) override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    QWidget* ClientWidget() override;
 
 private:
+    QMainWindow* Window() const;
     void CentreOnFirstShow();
+    void WindowClosed();
 
     bool screenCentre_ = false;
     bool shownBefore_ = false;
@@ -68,7 +70,7 @@ public:
     explicit TApplication(const char* argv0);
     ~TApplication() override;
 
-    // Prepares the Qt application, unless one exists (as in tests), and the title.
+    // Prepares the Qt application, unless one exists (as in tests), the title and the program's icon.
     void Initialize();
 
     // Builds a window into the global; the first one built is the main window. A window that cannot be
@@ -96,31 +98,20 @@ public:
 
     TForm* MainForm() const { return mainForm_; }
     const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& title) { title_ = title; }
-    void SetIcon(const QIcon& icon);
+    // The title is also the caption of every message box; it is handed down to them here.
+    void SetTitle(const std::string& title);
 
     // The error report: the exception's text by the report's rule, the title as caption, the stop icon, OK.
-    void ShowException(const std::exception& e);
+    void ShowException(const std::exception& e) { ShowErrorReport(e); }
 
-    // Runs an event handler at the boundary to Qt's event loop: an exception that leaves the handler is
-    // shown as the error report and goes no further. Returns false when the handler ended that way.
+    // Runs an event handler at the boundary to the message loop (see RunEventHandler).
     template <class Handler>
     bool RunHandler(Handler&& handler) noexcept
     {
-        try {
-            std::forward<Handler>(handler)();
-            return true;
-        } catch (const std::exception& e) {
-            ReportSafely(e);
-        } catch (...) {
-            ReportSafely(std::runtime_error("Unknown error"));
-        }
-        return false;
+        return RunEventHandler(std::forward<Handler>(handler));
     }
 
 private:
-    void ReportSafely(const std::exception& e) noexcept;
-
     std::string programPath_;
     std::unique_ptr<QApplication> qtApp_;
     std::vector<TForm*> forms_;
@@ -132,14 +123,6 @@ private:
 
 extern TApplication* Application;
 
-// Where a window of this size goes when centred on the screen's free area: never left of or above that
-// area's corner, nor at a negative coordinate, so its caption stays reachable on a screen too small for it.
-QPoint ScreenCentredTopLeft(const QSize& window, const QRect& available);
-
 // The title the platform gives a program: the file name without its folder, cut at its first full stop,
 // every character after the first in lower case and the first left as it is (TOOL.EXE gives Tool).
 std::string TitleFromProgramFile(const std::string& path);
-
-// The text of the error report: a full stop is added when the message's last character sorts after '.'
-// by character code, so a text ending in a letter or digit gets one, and one ending in '.', '!' or ')' not.
-std::string ErrorReportText(const std::string& message);

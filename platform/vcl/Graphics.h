@@ -1,23 +1,33 @@
-// Stand-in for the platform's colours and fonts: the classic Windows scheme's values, and faces with fallbacks.
+// Stand-in for the platform's colours, fonts and cursors, in the platform's own terms so that window code needs no toolkit type.
 #pragma once
 
-#include <QColor>
-#include <QFont>
-#include <QString>
+#include <cstdint>
 
-#include <string>
+// A colour as the platform writes it: 0x00BBGGRR for a fixed colour, or a colour of the system scheme
+// (high byte 0xFF, low byte the scheme's index), which the window layer looks up when it applies it.
+using TColor = std::int32_t;
 
-// System colours as the classic Windows scheme paints them.
-inline const QColor clBtnFace{212, 208, 200};
-inline const QColor clInactiveBorder{212, 208, 200};
-inline const QColor clWindowText{0, 0, 0};
-inline const QColor clBlue{0, 0, 255};
-inline const QColor clRed{255, 0, 0};
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clInactiveBorder = static_cast<TColor>(0xFF00000B);
+inline constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
 
-// A face at a character height in pixels. "MS Sans Serif" and "Arial" are not on a Linux desktop, so they
-// fall back to faces of the same widths (Liberation Sans, then the usual sans faces).
-QFont MakeFont(const char* face, int pixelHeight, bool bold = false);
+// True for a colour of the system scheme rather than a fixed one.
+constexpr bool IsSystemColor(TColor color)
+{
+    return (static_cast<std::uint32_t>(color) & 0xFF000000u) == 0xFF000000u;
+}
 
-// The program's texts are 8-bit (UTF-8 where valid); Qt's are UTF-16.
-inline QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
+// A face at a character height in pixels. "MS Sans Serif" and "Arial" are not on a Linux desktop, so the
+// layer falls back to faces of the same widths (Liberation Sans, then the usual sans faces).
+struct TFont {
+    const char* Name = "MS Sans Serif";
+    int Height = 13;  // pixels
+    bool Bold = false;
+};
+
+// Cursor numbers as the platform has them.
+enum TCursor : int { crDefault = 0, crHandPoint = -21 };

@@ -38,8 +38,8 @@ void SetUp(jpeg_decompress_struct& cinfo, ErrorManager& err)
 }
 
 // The part that runs between setjmp and a possible longjmp holds no C++ object with a destructor.
-bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, const unsigned char* data, size_t size,
-            bool headerOnly, TJPEGHeader& header, std::vector<unsigned char>& pixels)
+bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, const unsigned char* data, size_t size, bool headerOnly,
+            TJPEGHeader& header, std::vector<unsigned char>& pixels)
 {
     if (setjmp(err.back))
         return false;

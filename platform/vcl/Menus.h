@@ -1,32 +1,39 @@
-// Stand-in for the platform's menus: a menu bar of menus whose items are Qt actions.
+// Stand-in for the platform's menus: a menu bar of menus whose items raise OnClick.
 #pragma once
 
 #include "Component.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPointer>
-
 #include <string>
 
-// One menu item. Its Action is what is clicked; an item that gets items of its own becomes a menu.
+class QAction;
+class QMenu;
+class QMenuBar;
+
+// One menu item. An item that gets items of its own becomes a menu.
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* AOwner);
     ~TMenuItem() override;
 
+    // The item's text; '&' marks the access key, as on the platform.
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    // Puts an item into this one, which becomes a menu, below the items it has.
+    void Add(TMenuItem* item);
+
+    // Raised when the user chooses the item; an error leaving the handler becomes the error report.
+    TNotifyEvent OnClick;
+
+    // What choosing the item does, also when the program chooses it itself.
+    void Click();
+
+    // The toolkit's side, for the window layer itself and for tests.
     QAction* Action() const { return action_; }
     QMenu* Menu();
 
-    std::string Caption() const;
-    // '&' marks the access key, as on the platform.
-    void SetCaption(const std::string& caption);
-    void Add(TMenuItem* item);
-
 private:
-    QPointer<QAction> action_;
-    QPointer<QMenu> menu_;
+    QAction* action_;  // set to null by the action's own destruction
+    QMenu* menu_ = nullptr;
 };
 
 // The menu bar of a form (TForm::SetMenu puts it in place).
@@ -35,9 +42,12 @@ public:
     explicit TMainMenu(TComponent* AOwner);
     ~TMainMenu() override;
 
-    QMenuBar* MenuBar() const { return bar_; }
+    // Puts a menu on the bar, right of the menus it has.
     void Add(TMenuItem* item);
 
+    // The toolkit's side, for the window layer itself and for tests.
+    QMenuBar* MenuBar() const { return bar_; }
+
 private:
-    QPointer<QMenuBar> bar_;
+    QMenuBar* bar_;  // set to null when the form's window, which takes it over, goes first
 };

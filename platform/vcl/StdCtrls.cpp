@@ -1,8 +1,10 @@
 #include "StdCtrls.h"
 
-#include "Graphics.h"
+#include "QtBridge.h"
 
+#include <QLabel>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextOption>
 
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, new QTextEdit)
@@ -10,6 +12,11 @@ TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, new QTextEdit)
     Edit()->setAcceptRichText(false);
     Edit()->setTabChangesFocus(true);
     QObject::connect(Edit(), &QTextEdit::textChanged, Edit(), [this] { TakeTyping(); });
+}
+
+QTextEdit* TMemo::Edit() const
+{
+    return static_cast<QTextEdit*>(Widget());
 }
 
 void TMemo::Clear()
@@ -30,7 +37,7 @@ void TMemo::ShowLines()
     showing_ = true;
     Edit()->setPlainText(text);
     showing_ = false;
-    shownText_ = text;
+    shownText_ = FromQString(text);
 }
 
 void TMemo::SetVisible(bool visible)
@@ -39,12 +46,16 @@ void TMemo::SetVisible(bool visible)
     TControl::SetVisible(visible);
     if (visible && !wasVisible)
         ShowLines();
-    else if (!visible && wasVisible) {
-        showing_ = true;
-        Edit()->clear();
-        showing_ = false;
-        shownText_.clear();
-    }
+    else if (!visible && wasVisible)
+        ForgetShownText();
+}
+
+void TMemo::ForgetShownText()
+{
+    showing_ = true;
+    Edit()->clear();
+    showing_ = false;
+    shownText_.clear();
 }
 
 void TMemo::TakeTyping()
@@ -52,12 +63,18 @@ void TMemo::TakeTyping()
     if (showing_ || !Visible())
         return;
     // Format changes (margins, options) also report a change; only a different text is the user's.
-    QString text = Edit()->toPlainText();
+    std::string text = FromQString(Edit()->toPlainText());
     if (text == shownText_)
         return;
     shownText_ = text;
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    Lines.SetText(FromQString(text));
+    std::string lines;
+    lines.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n')
+            lines += '\r';
+        lines += c;
+    }
+    Lines.SetText(lines);
 }
 
 void TMemo::SetWordWrap(bool wrap)
@@ -65,10 +82,15 @@ void TMemo::SetWordWrap(bool wrap)
     Edit()->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
 }
 
-void TMemo::SetAlignment(Qt::Alignment alignment)
+void TMemo::SetAlignment(TAlignment alignment)
 {
+    Qt::Alignment flags = Qt::AlignLeft;
+    if (alignment == taCenter)
+        flags = Qt::AlignHCenter;
+    else if (alignment == taRightJustify)
+        flags = Qt::AlignRight;
     QTextOption option = Edit()->document()->defaultTextOption();
-    option.setAlignment(alignment);
+    option.setAlignment(flags);
     Edit()->document()->setDefaultTextOption(option);
 }
 
@@ -84,9 +106,24 @@ void TMemo::SetScrollBars(bool scrollBars)
     Edit()->setVerticalScrollBarPolicy(policy);
 }
 
+void TMemo::SetReadOnly(bool readOnly)
+{
+    Edit()->setReadOnly(readOnly);
+}
+
+void TMemo::SetTextMargin(int pixels)
+{
+    Edit()->document()->setDocumentMargin(pixels);
+}
+
 TLabel::TLabel(TComponent* AOwner) : TLabel(AOwner, new QLabel) {}
 
 TLabel::TLabel(TComponent* AOwner, QLabel* label) : TControl(AOwner, label) {}
+
+QLabel* TLabel::Label() const
+{
+    return static_cast<QLabel*>(Widget());
+}
 
 std::string TLabel::Caption() const
 {

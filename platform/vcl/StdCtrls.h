@@ -4,10 +4,10 @@
 #include "Controls.h"
 #include "LineLists.h"
 
-#include <QLabel>
-#include <QTextEdit>
-
 #include <string>
+
+class QLabel;
+class QTextEdit;
 
 // A multi-line text box. Lines is the memo's text as the program sees it: routines without Qt load, add
 // and save through it. The widget shows Lines only while the memo is visible, so a hidden memo used as
@@ -16,8 +16,6 @@ class TMemo : public TControl {
 public:
     explicit TMemo(TComponent* AOwner);
 
-    QTextEdit* Edit() const { return static_cast<QTextEdit*>(Widget()); }
-
     TMemoLines Lines;
 
     // Empties the text.
@@ -25,18 +23,30 @@ public:
     // Shows the current Lines in the widget; call after changing Lines of a visible memo.
     void ShowLines();
 
+    // Showing the memo puts Lines in the widget; hiding it empties the widget again.
     void SetVisible(bool visible) override;
+    // Long lines break at the box's width (on) or run on to the right (off).
     void SetWordWrap(bool wrap);
-    void SetAlignment(Qt::Alignment alignment);
+    // How every line is placed across the box.
+    void SetAlignment(TAlignment alignment);
+    // A sunken frame around the box, or none.
     void SetBorder(bool border);
+    // Scroll bars when the text needs them, or never.
     void SetScrollBars(bool scrollBars);
-    void SetReadOnly(bool readOnly) { Edit()->setReadOnly(readOnly); }
+    // Whether the user may type into the box.
+    void SetReadOnly(bool readOnly);
+    // Space in pixels between the box's edge and its text.
+    void SetTextMargin(int pixels);
+
+    // The toolkit's side, for the window layer itself and for tests.
+    QTextEdit* Edit() const;
 
 private:
     void TakeTyping();
+    void ForgetShownText();
 
     bool showing_ = false;
-    QString shownText_;  // the widget's text as last shown or taken
+    std::string shownText_;  // the widget's text as last shown or taken, in UTF-8
 };
 
 // A line of text that sizes itself to its caption.
@@ -44,14 +54,17 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* AOwner);
 
-    QLabel* Label() const { return static_cast<QLabel*>(Widget()); }
-
+    // The text shown; a label that sizes itself takes the text's size.
     std::string Caption() const;
     void SetCaption(const std::string& caption);
+    // On (the default): the label's size follows its text; off: it keeps the size it is given.
     void SetAutoSize(bool autoSize);
     using TControl::SetBounds;
     // A label that sizes itself keeps the position given and takes its text's size again.
     void SetBounds(int left, int top, int width, int height) override;
+
+    // The toolkit's side, for the window layer itself and for tests.
+    QLabel* Label() const;
 
 protected:
     // For labels that draw or handle the mouse their own way.

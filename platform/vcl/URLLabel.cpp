@@ -1,11 +1,12 @@
 #include "URLLabel.h"
 
-#include "Forms.h"
-#include "Graphics.h"
-#include "Resources.h"
+#include "Dialogs.h"
+#include "QtBridge.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QUrl>
 
 namespace {
@@ -44,22 +45,22 @@ protected:
     }
 };
 
-void SetTextColor(QWidget* widget, const QColor& color)
+void SetTextColor(QWidget* widget, TColor color)
 {
     // Only the text's role is set, so everything else still comes from the window.
     QPalette palette;
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, ToQColor(color));
     widget->setPalette(palette);
 }
 
 }  // namespace
 
-QColor URLLabelColor()
+TColor URLLabelColor()
 {
     return clBlue;
 }
 
-QColor URLLabelActiveColor()
+TColor URLLabelActiveColor()
 {
     return clRed;
 }
@@ -80,7 +81,7 @@ TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
     // Only the underline is the link's own; face and size come from the window it is placed on.
     QFont underlined;
     underlined.setUnderline(true);
-    SetFont(underlined);
+    widget->setFont(underlined);
     SetTextColor(widget, URLLabelColor());
 
     InstallCursor(crHandPoint, LoadCursorResource("URLHAND", QPoint(0, 0)));
@@ -118,8 +119,5 @@ void TURLLabel::Release(bool overLink)
     if (!clicked)
         return;
     // A click is an event handler at the edge of Qt's loop: an error from OnClick becomes the error report.
-    if (Application)
-        Application->RunHandler([this] { Click(); });
-    else
-        Click();
+    RunEventHandler([this] { Click(); });
 }

@@ -38,8 +38,8 @@ private:
 };
 
 // The colours of a link at rest and while the left button is held down on it.
-QColor URLLabelColor();
-QColor URLLabelActiveColor();
+TColor URLLabelColor();
+TColor URLLabelActiveColor();
 
 // Hands an address to the desktop's service for its kind and tells whether one took it. The default is
 // QDesktopServices::openUrl; a test puts a recorder in its place. An empty opener brings the default back.

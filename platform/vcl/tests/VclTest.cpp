@@ -5,18 +5,26 @@
 #include "BoxRecorder.h"
 #include "OpenerRecorder.h"
 #include "Dialogs.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "QtBridge.h"
 #include "Resources.h"
 #include "StdCtrls.h"
 #include "URLLabel.h"
 
 #include <QGuiApplication>
+#include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -71,6 +79,13 @@ private slots:
     void linkRunsOnClickFirstAndReportsItsError();
     void linkTakesTheWindowsFontAndTheInstalledHand();
 
+    void buttonClickRunsOnClickThroughTheErrorReport();
+    void menuItemRunsOnClickThroughTheErrorReport();
+    void colorsAsThePlatformWritesThem_data();
+    void colorsAsThePlatformWritesThem();
+    void pictureKeepsItsOwnSizeWherePlaced();
+    void formDestroysItsWindowWithTheControlsOnIt();
+
     void progressPositionReadsBackWithinRangeAndReachesTheWidget();
     void hiddenMemoKeepsItsTextOutOfTheWidget();
     void visibleMemoShowsLinesAndTakesTyping();
@@ -88,15 +103,23 @@ void VclTest::titleFromProgramFile_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("upper case with extension") << "/opt/TOOL.EXE" << "Tool";
-    QTest::newRow("first character kept in lower case") << "/usr/bin/unblurbed" << "unblurbed";
-    QTest::newRow("upper case without extension") << "UNBLURBED" << "Unblurbed";
-    QTest::newRow("cut at the first full stop") << "/x/My.Tool.exe" << "My";
-    QTest::newRow("full stop in a folder does not count") << "/a.b/Prog" << "Prog";
-    QTest::newRow("mixed case") << "/x/mYtOoL" << "mytool";
+    QTest::newRow("upper case with extension") << "/opt/TOOL.EXE"
+                                               << "Tool";
+    QTest::newRow("first character kept in lower case") << "/usr/bin/unblurbed"
+                                                        << "unblurbed";
+    QTest::newRow("upper case without extension") << "UNBLURBED"
+                                                  << "Unblurbed";
+    QTest::newRow("cut at the first full stop") << "/x/My.Tool.exe"
+                                                << "My";
+    QTest::newRow("full stop in a folder does not count") << "/a.b/Prog"
+                                                          << "Prog";
+    QTest::newRow("mixed case") << "/x/mYtOoL"
+                                << "mytool";
     QTest::newRow("non-ASCII letters") << QString::fromUtf8("/x/ÄRGERLICH.bin") << QString::fromUtf8("Ärgerlich");
-    QTest::newRow("starts with a full stop") << "/x/.hidden" << "";
-    QTest::newRow("one character") << "/x/Q" << "Q";
+    QTest::newRow("starts with a full stop") << "/x/.hidden"
+                                             << "";
+    QTest::newRow("one character") << "/x/Q"
+                                   << "Q";
 }
 
 void VclTest::titleFromProgramFile()
@@ -217,6 +240,7 @@ void VclTest::formThatCannotBeBuiltEndsTheProgramWithTheReport()
         second.Run();  // returns at once: there is nothing to show
     }
     Application = app_;
+    app_->SetTitle("Unittest");
     QCOMPARE(recorder.Boxes.size(), size_t{1});
     QCOMPARE(recorder.Boxes[0].Text, std::string("JPEG error: Not a JPEG file: starts with 0x00 0x00."));
     QVERIFY(recorder.Boxes[0].Icon == TMsgIcon::Stop);
@@ -227,14 +251,14 @@ void VclTest::showModalReturnsTheButtonsResultOrCancel()
     TForm form(nullptr);
     auto* ok = new TBitBtn(&form);
     ok->SetModalResult(mrOk);
-    form.setCentralWidget(ok->Widget());
+    form.SetClientControl(ok);
 
     QTimer::singleShot(0, [&] { ok->Button()->click(); });
     QCOMPARE(form.ShowModal(), int(mrOk));
-    QVERIFY(!form.isVisible());
+    QVERIFY(!form.Visible());
 
     QTimer::singleShot(0, [&] {
-        QVERIFY(QApplication::activeModalWidget() == &form);
+        QVERIFY(QApplication::activeModalWidget() == form.Widget());
         form.Close();
     });
     QCOMPARE(form.ShowModal(), int(mrCancel));
@@ -244,10 +268,10 @@ void VclTest::progressPositionReadsBackWithinRangeAndReachesTheWidget()
 {
     TForm form(nullptr);
     auto* bar = new TProgressBar(&form);
-    form.setCentralWidget(bar->Widget());
+    form.SetClientControl(bar);
     bar->SetRange(0, 10000);
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
     for (int i = 1; i <= 500; ++i) {
         bar->SetPosition(bar->Position() + 1);
         QCOMPARE(bar->Position(), i);
@@ -280,7 +304,7 @@ void VclTest::visibleMemoShowsLinesAndTakesTyping()
 {
     TForm form(nullptr);
     auto* memo = new TMemo(&form);
-    form.setCentralWidget(memo->Widget());
+    form.SetClientControl(memo);
     memo->Lines.Add("first");
     memo->Lines.Add("");
     memo->Lines.Add("third");
@@ -299,9 +323,9 @@ void VclTest::jpegDecodesToRgbRows()
     TJPEGImage picture = LoadJPEGResource("pellinor.jpg");
     QCOMPARE(picture.Width(), 150);
     QCOMPARE(picture.Height(), 35);
-    QCOMPARE(picture.Pixels().size(), size_t{150 * 35 * 3});
+    QCOMPARE(picture.Pixels().size(), size_t{150} * 35 * 3);
     // The word mark is drawn on white: the top-right pixel is (nearly) white.
-    const unsigned char* last = &picture.Pixels()[(150 - 1) * 3];
+    const unsigned char* last = &picture.Pixels()[size_t{150 - 1} * 3];
     QVERIFY(last[0] > 240 && last[1] > 240 && last[2] > 240);
 }
 
@@ -330,7 +354,8 @@ void VclTest::damagedJpegRaisesInsteadOfCrashing()
     QFETCH(QByteArray, stream);
     TJPEGImage picture;
     try {
-        picture.LoadFromBytes(reinterpret_cast<const unsigned char*>(stream.constData()), static_cast<size_t>(stream.size()));
+        picture.LoadFromBytes(reinterpret_cast<const unsigned char*>(stream.constData()),
+                              static_cast<size_t>(stream.size()));
         QFAIL("no error raised");
     } catch (const EJPEG& e) {
         const std::string text = e.Message;
@@ -393,11 +418,11 @@ void VclTest::linkColourAndAddressByGesture_data()
             Gesture gesture;
             QColor whileDown;
             QStringList opened;
-        } gestures[] = {{"left click", Gesture::LeftClick, clRed, {a}},
-                        {"two left clicks", Gesture::TwoLeftClicks, clRed, {a, a}},
-                        {"released outside", Gesture::ReleaseOutside, clRed, {}},
-                        {"right click", Gesture::RightClick, clBlue, {}},
-                        {"release without press", Gesture::ReleaseWithoutPress, clBlue, {}}};
+        } gestures[] = {{"left click", Gesture::LeftClick, ToQColor(clRed), {a}},
+                        {"two left clicks", Gesture::TwoLeftClicks, ToQColor(clRed), {a, a}},
+                        {"released outside", Gesture::ReleaseOutside, ToQColor(clRed), {}},
+                        {"right click", Gesture::RightClick, ToQColor(clBlue), {}},
+                        {"release without press", Gesture::ReleaseWithoutPress, ToQColor(clBlue), {}}};
         for (const auto& g : gestures)
             QTest::addRow("%s, %s", k.name, g.name)
                 << int(k.type) << QString::fromLatin1(k.caption) << g.gesture << g.whileDown << g.opened;
@@ -419,7 +444,7 @@ void VclTest::linkColourAndAddressByGesture()
     link->SetLabelType(TURLLabelType(type));
     link->SetBounds(10, 10, 100, 16);
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
     OpenerRecorder opener;
 
     QWidget* w = link->Widget();
@@ -427,7 +452,7 @@ void VclTest::linkColourAndAddressByGesture()
     const QPoint on = w->rect().center();
     const QPoint outside(w->width() + 20, w->height() + 20);
     const Qt::MouseButton button = gesture == Gesture::RightClick ? Qt::RightButton : Qt::LeftButton;
-    QCOMPARE(colour(), clBlue);
+    QCOMPARE(colour(), ToQColor(clBlue));
     const int presses = gesture == Gesture::TwoLeftClicks ? 2 : gesture == Gesture::ReleaseWithoutPress ? 0 : 1;
     std::vector<QColor> down;
     if (presses == 0)
@@ -436,7 +461,7 @@ void VclTest::linkColourAndAddressByGesture()
         QTest::mousePress(w, button, {}, on);
         down.push_back(colour());
         QTest::mouseRelease(w, button, {}, gesture == Gesture::ReleaseOutside ? outside : on);
-        QCOMPARE(colour(), clBlue);
+        QCOMPARE(colour(), ToQColor(clBlue));
     }
     if (presses == 0)
         QTest::mouseRelease(w, Qt::LeftButton, {}, on);
@@ -471,23 +496,23 @@ void VclTest::linkRunsOnClickFirstAndReportsItsError()
     QCOMPARE(opener.Addresses.size(), size_t(1));
     QCOMPARE(boxes.Boxes.size(), size_t(1));
     QCOMPARE(boxes.Boxes[0].Text, std::string("Handler failed."));
-    QCOMPARE(link->Widget()->palette().color(QPalette::WindowText), clBlue);
+    QCOMPARE(link->Widget()->palette().color(QPalette::WindowText), ToQColor(clBlue));
 }
 
 void VclTest::linkTakesTheWindowsFontAndTheInstalledHand()
 {
     TForm form(nullptr);
-    form.setFont(MakeFont("MS Sans Serif", 13));
+    form.SetFont(TFont{"MS Sans Serif", 13});
     InstallCursor(crHandPoint, QCursor(Qt::PointingHandCursor));
     auto* link = new TURLLabel(&form);
     link->SetParent(&form);
     link->SetCaption("someone@example.org");
 
     const QFont font = link->Widget()->font();
-    QCOMPARE(font.family(), form.font().family());
+    QCOMPARE(font.family(), form.Widget()->font().family());
     QCOMPARE(font.pixelSize(), 13);
     QVERIFY(font.underline());
-    QVERIFY(!form.font().underline());
+    QVERIFY(!form.Widget()->font().underline());
 
     // Creating the link put the program's hand in place of the platform's, hot spot at the finger tip.
     const QCursor hand = CursorOf(crHandPoint);
@@ -496,6 +521,109 @@ void VclTest::linkTakesTheWindowsFontAndTheInstalledHand()
     QCOMPARE(hand.pixmap().toImage(), LoadCursorResource("URLHAND", QPoint(0, 0)).pixmap().toImage());
     QCOMPARE(link->Widget()->cursor().pixmap().toImage(), hand.pixmap().toImage());
     QCOMPARE(link->Widget()->cursor().hotSpot(), QPoint(0, 0));
+}
+
+void VclTest::buttonClickRunsOnClickThroughTheErrorReport()
+{
+    TForm form(nullptr);
+    auto* button = new TBitBtn(&form);
+    button->SetParent(&form);
+    button->SetModalResult(mrOk);
+    BoxRecorder boxes;
+    std::vector<TObject*> senders;
+    button->OnClick = [&](TObject* Sender) {
+        senders.push_back(Sender);
+        throw EWriteError();
+    };
+    QTest::mouseClick(button->Button(), Qt::LeftButton);
+    QCOMPARE(senders, std::vector<TObject*>{button});
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QCOMPARE(boxes.Boxes[0].Text, std::string("Stream write error."));
+    QCOMPARE(boxes.Boxes[0].Caption, std::string("Unittest"));
+    QVERIFY(boxes.Boxes[0].Icon == TMsgIcon::Stop);
+    // The error went no further than the report; the button still hands its result to the form.
+    QCOMPARE(form.ModalResult(), mrOk);
+
+    button->OnClick = nullptr;
+    button->Click();  // a button without a handler only passes its result on
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+}
+
+void VclTest::menuItemRunsOnClickThroughTheErrorReport()
+{
+    TForm form(nullptr);
+    auto* menu = new TMainMenu(&form);
+    auto* top = new TMenuItem(&form);
+    auto* item = new TMenuItem(&form);
+    top->SetCaption("&Info");
+    item->SetCaption("&pellinor");
+    top->Add(item);
+    menu->Add(top);
+    form.SetMenu(menu);
+    BoxRecorder boxes;
+    int clicks = 0;
+    item->OnClick = [&](TObject* Sender) {
+        QVERIFY(Sender == item);
+        if (++clicks == 2)
+            throw EFOpenError("/x/prefs.js");
+    };
+    item->Action()->trigger();
+    QCOMPARE(clicks, 1);
+    QVERIFY(boxes.Boxes.empty());
+    item->Action()->trigger();
+    QCOMPARE(clicks, 2);
+    QCOMPARE(boxes.Boxes.size(), size_t{1});
+    QCOMPARE(boxes.Boxes[0].Text, std::string("Cannot open file /x/prefs.js."));
+    item->Click();  // the program choosing the item does what the user's choice does
+    QCOMPARE(clicks, 3);
+}
+
+void VclTest::colorsAsThePlatformWritesThem_data()
+{
+    QTest::addColumn<int>("color");
+    QTest::addColumn<QColor>("shown");
+    QTest::newRow("clBlue") << int(clBlue) << QColor(0, 0, 255);
+    QTest::newRow("clRed") << int(clRed) << QColor(255, 0, 0);
+    QTest::newRow("blue, green, red bytes") << 0x00336699 << QColor(0x99, 0x66, 0x33);
+    QTest::newRow("clBtnFace from the scheme") << int(clBtnFace) << QColor(212, 208, 200);
+    QTest::newRow("clInactiveBorder from the scheme") << int(clInactiveBorder) << QColor(212, 208, 200);
+    QTest::newRow("clWindowText from the scheme") << int(clWindowText) << QColor(0, 0, 0);
+}
+
+void VclTest::colorsAsThePlatformWritesThem()
+{
+    QFETCH(int, color);
+    QFETCH(QColor, shown);
+    QCOMPARE(ToQColor(TColor(color)), shown);
+}
+
+void VclTest::pictureKeepsItsOwnSizeWherePlaced()
+{
+    TForm form(nullptr);
+    auto* image = new TImage(&form);
+    image->SetParent(&form);
+    image->SetBounds(5, 6, 10, 10);  // no picture yet: the size given
+    QCOMPARE(image->Widget()->geometry(), QRect(5, 6, 10, 10));
+    image->SetPicture(LoadJPEGResource("pellinor.jpg"));
+    image->SetBounds(91, 16, 20, 20);
+    QCOMPARE(image->Widget()->geometry(), QRect(91, 16, 150, 35));
+}
+
+void VclTest::formDestroysItsWindowWithTheControlsOnIt()
+{
+    auto* form = new TForm(nullptr);
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    auto* bar = new TStatusBar(form);
+    form->SetStatusBar(bar);
+    const QPointer<QWidget> window = form->Widget();
+    const QPointer<QWidget> memoWidget = memo->Widget();
+    QVERIFY(!form->Visible());
+    form->Show();
+    QVERIFY(form->Visible() && window->isVisible());
+    delete form;  // the window goes, and with it the widgets of the controls the form owned
+    QVERIFY(window.isNull());
+    QVERIFY(memoWidget.isNull());
 }
 
 QTEST_MAIN(VclTest)

@@ -6,5 +6,5 @@
 
 int main(int /*argc*/, char* argv[])
 {
-    return RunUnblurbed(argv[0], [] { QTimer::singleShot(500, MainForm, [] { MainForm->Info1->Action()->trigger(); }); });
+    return RunUnblurbed(argv[0], [] { QTimer::singleShot(500, [] { MainForm->Info1->Click(); }); });
 }

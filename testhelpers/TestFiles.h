@@ -32,7 +32,7 @@ inline void WriteRaw(const fs::path& p, const std::string& bytes)
 // An empty folder of its own for the running test, named after it so that parallel tests never meet.
 inline fs::path FreshTestFolder(const std::string& prefix)
 {
-    const fs::path dir = fs::temp_directory_path() /
+    fs::path dir = fs::temp_directory_path() /
                          (prefix + "-" + std::to_string(::getpid()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
