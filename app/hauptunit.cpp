@@ -2,7 +2,6 @@
 
 #include "Dialogs.h"
 #include "aboutunit.h"
-#include "Drives.h"
 #include "Graphics.h"
 #include "Resources.h"
 #include "prefspatch.h"
@@ -42,7 +41,6 @@ constexpr TBounds BitBtn1{80, 320, 185, 25};
 constexpr const char* ButtonCaption = "Make Netscape unblurbed !";
 constexpr TBounds ProgressBar1{21, 325, 313, 20};
 constexpr int ProgressMax = 10000;
-constexpr const char* Filter = "prefs.js";
 }  // namespace definition
 
 }  // namespace
@@ -111,10 +109,7 @@ void TMainForm::Define()
     Memo2->SetWordWrap(false);
     Memo2->SetVisible(false);
 
-    zkFindFile1->Attributes = {ffHidden, ffSysFile};
-    zkFindFile1->Filter = d::Filter;
-    zkFindFile1->Recurse = true;
-    zkFindFile1->StrictRO = true;
+    SetPrefsSearch(*zkFindFile1);
 }
 
 void TMainForm::Place()
@@ -148,13 +143,10 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
     BitBtn1->SetVisible(false);
     ProgressBar1->SetVisible(true);
     ProgressBar1->SetPosition(0);
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string root = DriveRootOf(letter);
-        if (GetDriveTypeA(root) != DRIVE_FIXED)
-            continue;
+    ForEachFixedDrive([this](const std::string& root) {
         StatusBar1->SetSimpleText("Searching... " + root);
         SearchDrive(root);
-    }
+    });
     PatchFoundFiles();
     ReturnToIdle();
     StatusBar1->SetSimpleText("Ready !");

@@ -1,7 +1,9 @@
 #include "prefspatch.h"
 
+#include "Drives.h"
 #include "Exceptions.h"
 #include "FileIO.h"
+#include "WriteProbe.h"
 
 #include <array>
 
@@ -80,13 +82,22 @@ bool HoldsProgramCode(std::string_view text)
     return false;
 }
 
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
+// The part of the patch that only reads: PrefsPatched here means the file would be patched.
+uint8_t DecidePrefsLines(TMemoLines& Work, const std::string& Path)
 {
     Work.LoadFromFile(Path);
     if (HoldsProgramCode(Work.Text()))
         return PrefsNotPreferences;
     if (HoldsLine(Work))
         return PrefsAlreadyUnblurbed;
+    return PrefsPatched;
+}
+
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
+{
+    const uint8_t decision = DecidePrefsLines(Work, Path);
+    if (decision != PrefsPatched)
+        return decision;
     // Only a regular file reached by its own name is rewritten: never one behind a symbolic link.
     const auto access = FileAccessOf(Path);
     if (!access)
@@ -95,6 +106,42 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
     Work.SaveToFile(Path + ".bak", access);
     Work.SaveToFile(Path);
     return PrefsPatched;
+}
+
+uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path)
+{
+    const uint8_t decision = DecidePrefsLines(Work, Path);
+    if (decision != PrefsPatched)
+        return decision;
+    if (!FileAccessOf(Path))
+        throw EFCreateError(Path);
+    // The copy is written first, into the file's folder; then the file itself.
+    const std::string backup = Path + ".bak";
+    const size_t slash = Path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+    const TWriteProbe backupProbe = ProbeWrite(backup);
+    if (!MayCreateIn(folder) || backupProbe == TWriteProbe::NotRegular || backupProbe == TWriteProbe::NotWritable)
+        throw EFCreateError(backup);
+    if (ProbeWrite(Path) != TWriteProbe::Writable)
+        throw EFCreateError(Path);
+    return PrefsPatched;
+}
+
+void SetPrefsSearch(TzkFindFile& Finder)
+{
+    Finder.Attributes = {ffHidden, ffSysFile};
+    Finder.Filter = "prefs.js";
+    Finder.Recurse = true;
+    Finder.StrictRO = true;
+}
+
+void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot)
+{
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string root = DriveRootOf(letter);
+        if (GetDriveTypeA(root) == DRIVE_FIXED)
+            SearchRoot(root);
+    }
 }
 
 void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events)

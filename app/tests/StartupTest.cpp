@@ -10,12 +10,12 @@
 
 #include <cstdio>
 
-int main(int /*argc*/, char* argv[])
+int main(int argc, char* argv[])
 {
     bool shown = false;
     bool aboutCreatedHidden = false;
     bool qtThereWhenWindowWent = false;  // widgets outliving QApplication crash at exit
-    const int exitCode = RunUnblurbed(argv[0], [&] {
+    const int exitCode = RunUnblurbed(argc, argv, [&] {
         aboutCreatedHidden = About != nullptr && !About->isVisible() && static_cast<TForm*>(About) != MainForm;
         QObject::connect(MainForm, &QObject::destroyed,
                          [&] { qtThereWhenWindowWent = QCoreApplication::instance() != nullptr; });
