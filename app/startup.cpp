@@ -1,9 +1,11 @@
 #include "startup.h"
 
 #include "aboutunit.h"
+#include "accessiblenames.h"
 #include "batchrun.h"
 #include "Graphics.h"
 #include "hauptunit.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,6 +66,16 @@ int ReportNotUnderstood(const std::string& error)
     return 2;
 }
 
+void BringMainFormToFront()
+{
+    if (!MainForm)
+        return;
+    if (MainForm->isMinimized())
+        MainForm->showNormal();
+    MainForm->raise();
+    MainForm->activateWindow();
+}
+
 int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
 {
     // Qt reads its own options (-style, -platform, ...) and leaves the rest for the program.
@@ -76,10 +88,24 @@ int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
     if (!rest.Folders.empty())
         return ReportNotUnderstood("folders are taken only with --list or --patch");
 
+    // One window per session: a second run beside the first would race it over the same files.
+    TSingleInstance instance;
+    if (!instance.Claim()) {
+        if (instance.ActivateFirst()) {
+            std::cerr << "unblurbed: already open; its window has been brought to the front" << std::endl;
+            return 0;
+        }
+        std::cerr << "unblurbed: already started, but the open window does not answer" << std::endl;
+        return 1;
+    }
+
     TApplication application(argv[0]);
     Application->Initialize();
     Application->CreateForm(MainForm);
     Application->CreateForm(About);
+    if (MainForm && About)
+        NameForScreenReaders(*MainForm, *About);
+    instance.OnActivate = BringMainFormToFront;
     if (beforeRun)
         beforeRun();
     Application->Run();
