@@ -63,6 +63,12 @@ void TControl::SetColor(const QColor& color)
     widget_->setAutoFillBackground(true);
 }
 
+void TControl::SetColor(TColor color)
+{
+    ApplyColor(widget_, color, {widget_->backgroundRole(), QPalette::Base});
+    widget_->setAutoFillBackground(true);
+}
+
 void TControl::SetCursor(TCursor cursor)
 {
     if (cursor == crDefault)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Component.h"
+#include "Palette.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,7 @@ public:
 
     void SetFont(const QFont& font) { widget_->setFont(font); }
     void SetColor(const QColor& color);
+    void SetColor(TColor color);
     void SetCursor(TCursor cursor);
 
 protected:

@@ -43,6 +43,11 @@ void TForm::SetColor(const QColor& color)
     setPalette(p);
 }
 
+void TForm::SetColor(TColor color)
+{
+    ApplyColor(this, color, {QPalette::Window, QPalette::Button});
+}
+
 void TForm::SetClientSize(int width, int height)
 {
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;

@@ -4,6 +4,7 @@
 #include "Buttons.h"
 #include "Component.h"
 #include "Controls.h"
+#include "Palette.h"
 
 #include <QMainWindow>
 
@@ -27,6 +28,7 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     void SetColor(const QColor& color);
+    void SetColor(TColor color);
     // Size of the client area below the menu bar.
     void SetClientSize(int width, int height);
     int ClientWidth() const;

@@ -1,5 +1,7 @@
-// Stand-in for the platform's colours and fonts: the classic Windows scheme's values, and faces with fallbacks.
+// Stand-in for the platform's colours and fonts: system colours from the desktop's palette, and faces with fallbacks.
 #pragma once
+
+#include "Palette.h"
 
 #include <QColor>
 #include <QFont>
@@ -7,10 +9,17 @@
 
 #include <string>
 
-// System colours as the classic Windows scheme paints them.
-inline const QColor clBtnFace{212, 208, 200};
-inline const QColor clInactiveBorder{212, 208, 200};
-inline const QColor clWindowText{0, 0, 0};
+// System colours: each stands for the desktop palette's matching role, so they follow its theme.
+// Qt has no role for window borders; an inactive border shows as the window's own background.
+inline constexpr TColor clBtnFace = TColor::System(QPalette::Button);
+inline constexpr TColor clBtnText = TColor::System(QPalette::ButtonText);
+inline constexpr TColor clWindow = TColor::System(QPalette::Base);
+inline constexpr TColor clWindowText = TColor::System(QPalette::WindowText);
+inline constexpr TColor clInactiveBorder = TColor::System(QPalette::Window);
+inline constexpr TColor clHighlight = TColor::System(QPalette::Highlight);
+inline constexpr TColor clHighlightText = TColor::System(QPalette::HighlightedText);
+
+// Fixed colours.
 inline const QColor clBlue{0, 0, 255};
 inline const QColor clRed{255, 0, 0};
 

@@ -5,6 +5,7 @@
 #include "Resources.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -54,9 +55,16 @@ void SetTextColor(QWidget* widget, const QColor& color)
 
 }  // namespace
 
+// Blue, unless the desktop's theme is so dark that blue could not be read on it: then the theme's
+// own colour for links, or a light blue where that one could not be read either.
 QColor URLLabelColor()
 {
-    return clBlue;
+    const QPalette palette = QGuiApplication::palette();
+    const QColor background = palette.color(QPalette::Window);
+    for (const QColor& candidate : {clBlue, palette.color(QPalette::Link), QColor(0x8a, 0xb4, 0xf8)})
+        if (ContrastRatio(candidate, background) >= 4.5)
+            return candidate;
+    return palette.color(QPalette::WindowText);
 }
 
 QColor URLLabelActiveColor()
@@ -82,6 +90,8 @@ TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
     underlined.setUnderline(true);
     SetFont(underlined);
     SetTextColor(widget, URLLabelColor());
+    // The colour that reads well depends on the theme: picked again when the desktop switches it.
+    OnPaletteChange(widget, [this] { SetTextColor(Widget(), pressed_ ? URLLabelActiveColor() : URLLabelColor()); });
 
     InstallCursor(crHandPoint, LoadCursorResource("URLHAND", QPoint(0, 0)));
     SetCursor(crHandPoint);
