@@ -1,5 +1,6 @@
 #include "hauptunit.h"
 
+#include "AliveRun.h"
 #include "Dialogs.h"
 #include "aboutunit.h"
 #include "Graphics.h"
@@ -63,7 +64,9 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
 
     // An exception leaving the run is reported here, at the edge of Qt's event loop; the window then
     // goes back to idle so that another run can be started.
+    // During the run the window keeps painting and answering; input and a close request wait for its end.
     connect(BitBtn1->Button(), &QPushButton::clicked, this, [this] {
+        TAliveRun alive(this);
         if (!Application->RunHandler([this] { BitBtn1Click(BitBtn1); }))
             ReturnToIdle();
     });
@@ -157,6 +160,8 @@ void TMainForm::ReturnToIdle()
     BitBtn1->SetVisible(true);
     ProgressBar1->SetVisible(false);
     ProgressBar1->SetPosition(0);
+    // Hiding the button sent the focus elsewhere; Enter or Space should start the next run.
+    BitBtn1->Button()->setFocus();
 }
 
 void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
@@ -171,6 +176,7 @@ void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, std::string /*NewPath*/,
     ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
     if (ProgressBar1->Position() == definition::ProgressMax)
         ProgressBar1->SetPosition(0);
+    TAliveRun::KeepAlive();
 }
 
 void TMainForm::Info1Click(TObject* /*Sender*/)
