@@ -1,29 +1,36 @@
-# Two entry points for a fresh Debian machine: `make run` and `make test`; CI adds `make check`.
+# Entry points for a fresh Debian machine: `make run`, `make test`, `make install`, `make package`; CI adds `make check`.
 BUILD_DIR ?= build
 CHECK_DIR ?= build-check
 JOBS ?= $(shell nproc)
 # Warnings are errors where CI=true (.ci/run), and wherever WERROR=ON is given.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps build run test check bench format clean
+PREFIX ?= /usr/local
+
+.PHONY: deps configure build run test check bench format install package clean
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUNBLURBED_WERROR=$(WERROR)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The program alone: the tests and benchmarks are built by `make test` and `make bench`.
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed
+
+# Without a display the window could not be seen: show what a run would do instead (a dry run).
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display found: starting under xvfb-run (nothing will be visible)."; \
-	  xvfb-run -a $(BUILD_DIR)/app/unblurbed; \
+	  echo "No display found: showing what a run would do (unblurbed --list); nothing is written."; \
+	  $(BUILD_DIR)/app/unblurbed --list; \
 	else \
 	  $(BUILD_DIR)/app/unblurbed; \
 	fi
 
 # Every test, with the source checks: include circles, format, clang-tidy.
-test: build
+test: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 60 -j $(JOBS)
 
 # Every test again in a build of its own with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -36,12 +43,23 @@ check: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE style
 
-bench: build
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target findfile_bench mainform_paint_bench
 	BUILD_DIR=$(BUILD_DIR) bench/run
 
 # Formats the C++ sources in place with .clang-format.
 format:
 	scripts/check-format --fix
+
+# DESTDIR is honoured, for staging: make install PREFIX=/usr DESTDIR=/tmp/stage
+install: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed desktop_files
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed desktop_files
+	cd $(BUILD_DIR) && cpack -G DEB
+	@ls $(BUILD_DIR)/*.deb
 
 clean:
 	rm -rf $(BUILD_DIR) $(CHECK_DIR)

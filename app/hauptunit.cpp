@@ -1,7 +1,7 @@
 #include "hauptunit.h"
 
+#include "AliveRun.h"
 #include "Dialogs.h"
-#include "Drives.h"
 #include "Resources.h"
 #include "aboutunit.h"
 #include "hauptunit_dfm.h"
@@ -69,10 +69,7 @@ void TMainForm::Define()
     Memo2->SetWordWrap(d::Memo2WordWrap);
     Memo2->SetVisible(d::Memo2Visible);
 
-    zkFindFile1->Attributes = d::zkFindFile1Attributes;
-    zkFindFile1->Filter = d::zkFindFile1Filter;
-    zkFindFile1->Recurse = d::zkFindFile1Recurse;
-    zkFindFile1->StrictRO = d::zkFindFile1StrictRO;
+    SetPrefsSearch(*zkFindFile1);
 }
 
 void TMainForm::Place()
@@ -108,18 +105,17 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
     ProgressBar1->SetVisible(true);
     ProgressBar1->SetPosition(0);
     {
+        // During the run the window keeps painting and answering; input and a close request wait for its end.
+        const TAliveRun alive(this);
         // Back to idle when the search and the patch pass are over, however they end.
         struct TIdleAtEnd {
             TMainForm* form;
             ~TIdleAtEnd() { form->ReturnToIdle(); }
         } const idleAtEnd{this};
-        for (char letter = 'A'; letter <= 'Z'; ++letter) {
-            const std::string root = DriveRootOf(letter);
-            if (GetDriveTypeA(root) != DRIVE_FIXED)
-                continue;
+        ForEachFixedDrive([this](const std::string& root) {
             StatusBar1->SetSimpleText("Searching... " + root);
             SearchDrive(root);
-        }
+        });
         PatchFoundFiles();
     }
     StatusBar1->SetSimpleText("Ready !");
@@ -130,6 +126,8 @@ void TMainForm::ReturnToIdle()
     BitBtn1->SetVisible(true);
     ProgressBar1->SetVisible(false);
     ProgressBar1->SetPosition(0);
+    // Hiding the button sent the focus elsewhere; Enter or Space should start the next run.
+    BitBtn1->SetFocus();
 }
 
 void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
@@ -147,6 +145,7 @@ void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/,
     ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
     if (ProgressBar1->Position() == ProgressBar1->Max())
         ProgressBar1->SetPosition(0);
+    TAliveRun::KeepAlive();
 }
 
 void TMainForm::Info1Click(TObject* /*Sender*/)

@@ -58,10 +58,7 @@ constexpr bool Memo3Visible = false;
 constexpr bool Memo2WordWrap = false;
 constexpr bool Memo2Visible = false;
 
-// zkFindFile1; Sorted keeps the component's default, Directory is set by each search.
-constexpr TAttrOptions zkFindFile1Attributes{ffHidden, ffSysFile};
-constexpr const char* zkFindFile1Filter = "prefs.js";
-constexpr bool zkFindFile1Recurse = true;
-constexpr bool zkFindFile1StrictRO = true;
+// zkFindFile1 gets the search's settings from SetPrefsSearch (prefspatch.h), which the command line's runs
+// share; Sorted keeps the component's default, Directory is set by each search.
 
 }  // namespace MainFormDefinition

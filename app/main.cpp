@@ -1,4 +1,4 @@
-// Starts the tool: the application object, the main window, the About window (hidden), the message loop.
+// Starts the tool: the command line, then either a run without a window or the windows and the message loop.
 #include "startup.h"
 
-int main(int /*argc*/, char* argv[]) { return RunUnblurbed(argv[0]); }
+int main(int argc, char* argv[]) { return RunUnblurbed(argc, argv); }

@@ -1,10 +1,13 @@
 #include "prefspatch.h"
 
+#include "Drives.h"
 #include "Exceptions.h"
 #include "FileIO.h"
 #include "ProfileLock.h"
+#include "WriteProbe.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -87,25 +90,80 @@ bool HoldsProgramCode(std::string_view text)
     return false;
 }
 
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
+namespace {
+
+// What a patch of the file would do, found by reading alone, with the open folder and file that the
+// write then goes through.
+struct TPrefsDecision {
+    uint8_t Result = PrefsPatched;
+    TFileSpot Spot;
+    std::optional<TReadFile> File;
+};
+
+TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path)
 {
+    TPrefsDecision d;
     // The folder is opened once, without following a link: the file is read from it and the copy and the
     // file are replaced in it, so a name or folder swapped after the search never leads anywhere else.
-    const TFileSpot spot = LocateFile(Path);
+    d.Spot = LocateFile(Path);
     // A profile held by a running browser is not even read: the browser writes its own preferences over
     // the file when it exits.
-    if (spot.Folder && spot.Folder->IsOpen() && ProfileInUse(spot.Folder->Native()))
-        return PrefsInUse;
-    const TReadFile file = OpenForReading(spot);
-    Work.LoadFrom(file, Path);
+    if (d.Spot.Folder && d.Spot.Folder->IsOpen() && ProfileInUse(d.Spot.Folder->Native())) {
+        d.Result = PrefsInUse;
+        return d;
+    }
+    d.File.emplace(OpenForReading(d.Spot));
+    Work.LoadFrom(*d.File, Path);
     if (HoldsLine(Work))
-        return PrefsAlreadyUnblurbed;
-    if (HoldsProgramCode(Work.Text()))
-        return PrefsNotPreferences;
+        d.Result = PrefsAlreadyUnblurbed;
+    else if (HoldsProgramCode(Work.Text()))
+        d.Result = PrefsNotPreferences;
+    return d;
+}
+
+}  // namespace
+
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
+{
+    const TPrefsDecision d = DecidePrefsLines(Work, Path);
+    if (d.Result != PrefsPatched)
+        return d.Result;
     Work.Add(std::string(StartPageOffLine));
-    Work.SaveTo(spot.WithSuffix(".bak"), &file);
-    Work.SaveTo(spot, &file);
+    Work.SaveTo(d.Spot.WithSuffix(".bak"), &*d.File);
+    Work.SaveTo(d.Spot, &*d.File);
     return PrefsPatched;
+}
+
+uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path)
+{
+    const TPrefsDecision d = DecidePrefsLines(Work, Path);
+    if (d.Result != PrefsPatched)
+        return d.Result;
+    // The copy and then the file are each replaced by a new file made in the file's folder: the folder must
+    // let this process create and rename there, and a folder or device at the copy's name would stop it.
+    const std::string backup = Path + ".bak";
+    const size_t slash = Path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+    if (!MayCreateIn(folder) || ProbeWrite(backup) == TWriteProbe::NotRegular)
+        throw EFCreateError(backup);
+    return PrefsPatched;
+}
+
+void SetPrefsSearch(TzkFindFile& Finder)
+{
+    Finder.Attributes = {ffHidden, ffSysFile};
+    Finder.Filter = "prefs.js";
+    Finder.Recurse = true;
+    Finder.StrictRO = true;
+}
+
+void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot)
+{
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string root = DriveRootOf(letter);
+        if (GetDriveTypeA(root) == DRIVE_FIXED)
+            SearchRoot(root);
+    }
 }
 
 void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events)

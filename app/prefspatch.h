@@ -1,6 +1,7 @@
 // The edit of browser preference files, without any window: the main window's patch pass drives it.
 #pragma once
 
+#include "FindFile.h"
 #include "LineLists.h"
 
 #include <cstdint>
@@ -31,6 +32,18 @@ bool HoldsProgramCode(std::string_view text);
 // A file whose profile folder a running browser holds is not even loaded: the browser would write its own
 // copy of the preferences over the file when it exits.
 uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path);
+
+// What PatchPrefsLines would do with the file, found out without writing anything: the same load and
+// checks, then, for a file it would patch, whether the copy and the file could be written. Raises the
+// error the patch would meet (as far as it can be known beforehand), else returns its result.
+uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path);
+
+// The search every run makes, with the window or without: files named prefs.js, hidden and system
+// files included, read-only ones left out, in the folder and all its subfolders.
+void SetPrefsSearch(TzkFindFile& Finder);
+
+// Hands the root of every fixed drive to SearchRoot, in letter order from A to Z.
+void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot);
 
 // The pass over the found files, in list order: each is patched and reported through ShowMessage,
 // which returns only when the user has acknowledged it; SetStatus gets "Ready." at the end.

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-int main(int /*argc*/, char* argv[])
+int main(int argc, char* argv[])
 {
-    return RunUnblurbed(argv[0], [] { QTimer::singleShot(500, [] { MainForm->Info1->Click(); }); });
+    return RunUnblurbed(argc, argv, [] { QTimer::singleShot(500, [] { MainForm->Info1->Click(); }); });
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #if defined(__linux__)
@@ -23,12 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Start-up as main() runs it, with the program's name alone on the command line.
+int RunAs(char* argv0, const std::function<void()>& beforeRun)
+{
+    char* argv[] = {argv0, nullptr};
+    return RunUnblurbed(1, argv, beforeRun);
+}
+
 // Set in the environment of a copy started under another name: it prints its title and closes.
 constexpr const char* PrintTitleVariable = "UNBLURBED_STARTUP_TEST_PRINT_TITLE";
 
 int PrintTitle(char* argv0)
 {
-    return RunUnblurbed(argv0, [] {
+    return RunAs(argv0, [] {
         std::printf("%s\n", Application->Title().c_str());
         std::fflush(stdout);
         QTimer::singleShot(0, [] { MainForm->Close(); });
@@ -40,7 +48,7 @@ int CheckStartupAndShutdown(char* argv0)
     bool shown = false;
     bool aboutCreatedHidden = false;
     bool qtThereWhenWindowWent = false;  // widgets outliving QApplication crash at exit
-    const int exitCode = RunUnblurbed(argv0, [&] {
+    const int exitCode = RunAs(argv0, [&] {
         aboutCreatedHidden =
             About != nullptr && !About->Widget()->isVisible() && static_cast<TForm*>(About) != MainForm;
         QObject::connect(MainForm->Widget(), &QObject::destroyed,

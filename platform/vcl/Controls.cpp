@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "Palette.h"
 #include "QtBridge.h"
 
 #include <QPalette>
@@ -68,11 +69,19 @@ void TControl::SetFont(const TFont& font)
 
 void TControl::SetColor(TColor color)
 {
-    QPalette palette = widget_->palette();
-    palette.setColor(widget_->backgroundRole(), ToQColor(color));
-    palette.setColor(QPalette::Base, ToQColor(color));  // what text boxes fill their inside with
-    widget_->setPalette(palette);
+    // Base is what text boxes fill their inside with.
+    ApplyColor(widget_, color, {widget_->backgroundRole(), QPalette::Base});
     widget_->setAutoFillBackground(true);
+}
+
+void TControl::SetFocus()
+{
+    widget_->setFocus();
+}
+
+void TControl::SetAccessibleName(const std::string& name)
+{
+    widget_->setAccessibleName(ToQString(name));
 }
 
 void TControl::SetCursor(TCursor cursor)

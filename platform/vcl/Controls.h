@@ -4,6 +4,8 @@
 #include "Component.h"
 #include "Graphics.h"
 
+#include <string>
+
 class QWidget;
 
 // Horizontal alignment of text.
@@ -48,6 +50,10 @@ public:
     virtual void SetFont(const TFont& font);
     virtual void SetColor(TColor color);
     void SetCursor(TCursor cursor);
+    // Gives the control the keyboard focus.
+    void SetFocus();
+    // What a screen reader says for the control.
+    void SetAccessibleName(const std::string& name);
 
     // The toolkit's side, for the window layer itself and for tests that drive the widgets as a user would.
     QWidget* Widget() const { return widget_; }

@@ -2,6 +2,7 @@
 
 #include "ComCtrls.h"
 #include "Menus.h"
+#include "Palette.h"
 #include "QtBridge.h"
 
 #include <QApplication>
@@ -62,10 +63,7 @@ void TForm::SetCaption(const std::string& caption)
 
 void TForm::SetColor(TColor color)
 {
-    QPalette p = Window()->palette();
-    p.setColor(QPalette::Window, ToQColor(color));
-    p.setColor(QPalette::Button, ToQColor(color));
-    Window()->setPalette(p);
+    ApplyColor(Window(), color, {QPalette::Window, QPalette::Button});
 }
 
 void TForm::SetClientSize(int width, int height)
@@ -243,4 +241,13 @@ std::string TitleFromProgramFile(const std::string& path)
         return {};
     const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
     return FromQString(name.left(firstLength) + name.mid(firstLength).toLower());
+}
+
+void TForm::BringToFront()
+{
+    QMainWindow* window = Window();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
 }

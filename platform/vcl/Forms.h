@@ -43,6 +43,8 @@ public:
     void SetVisible(bool visible) override;
     void Show();
     void Close();
+    // Shows the window restored and in front of the others, with the input focus.
+    void BringToFront();
     // Shows the window, keeps the other windows from input, and returns the modal result once it is closed:
     // the result a button set, or mrCancel when the window was closed otherwise.
     int ShowModal();

@@ -1,8 +1,10 @@
 #include "QtBridge.h"
 
 #include "Exceptions.h"
+#include "Palette.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QStringList>
 
@@ -23,18 +25,6 @@ void RegisterFallbacks()
 }
 
 // The classic Windows scheme, by the scheme's index, for the system colours the windows use.
-QColor SchemeColor(unsigned index)
-{
-    switch (index) {
-    case 0x0B:  // clInactiveBorder
-    case 0x0F:  // clBtnFace
-        return {212, 208, 200};
-    case 0x08:  // clWindowText
-    default:
-        return {0, 0, 0};
-    }
-}
-
 std::map<int, QCursor>& InstalledCursors()
 {
     static std::map<int, QCursor> cursors;
@@ -53,11 +43,7 @@ QPixmap LoadPixmap(const std::string& name)
 
 QColor ToQColor(TColor color)
 {
-    const auto bits = static_cast<std::uint32_t>(color);
-    if (IsSystemColor(color))
-        return SchemeColor(bits & 0xFFu);
-    return {static_cast<int>(bits & 0xFFu), static_cast<int>((bits >> 8) & 0xFFu),
-            static_cast<int>((bits >> 16) & 0xFFu)};
+    return ResolveColor(color, QGuiApplication::palette());
 }
 
 QFont MakeFont(const char* face, int pixelHeight, bool bold)

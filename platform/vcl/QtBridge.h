@@ -26,7 +26,7 @@ inline std::string FromQString(const QString& s)
     return s.toUtf8().toStdString();
 }
 
-// A fixed colour as it is; a system colour as the classic Windows scheme paints it.
+// A fixed colour as it is; a system colour as the desktop's palette has its role now.
 QColor ToQColor(TColor color);
 
 // The face with its fallbacks registered, at the character height in pixels.

@@ -1,10 +1,12 @@
 #include "URLLabel.h"
 
 #include "Dialogs.h"
+#include "Palette.h"
 #include "QtBridge.h"
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QUrl>
@@ -55,9 +57,16 @@ void SetTextColor(QWidget* widget, TColor color)
 
 }  // namespace
 
+// Blue, unless the desktop's theme is so dark that blue could not be read on it: then the theme's
+// own colour for links, or a light blue where that one could not be read either.
 TColor URLLabelColor()
 {
-    return clBlue;
+    const QPalette palette = QGuiApplication::palette();
+    const QColor background = palette.color(QPalette::Window);
+    for (const QColor& candidate : {ToQColor(clBlue), palette.color(QPalette::Link), QColor(0x8a, 0xb4, 0xf8)})
+        if (ContrastRatio(candidate, background) >= 4.5)
+            return FixedColor(candidate);
+    return FixedColor(palette.color(QPalette::WindowText));
 }
 
 TColor URLLabelActiveColor()
@@ -83,6 +92,8 @@ TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
     underlined.setUnderline(true);
     widget->setFont(underlined);
     SetTextColor(widget, URLLabelColor());
+    // The colour that reads well depends on the theme: picked again when the desktop switches it.
+    OnPaletteChange(widget, [this] { SetTextColor(Widget(), pressed_ ? URLLabelActiveColor() : URLLabelColor()); });
 
     InstallCursor(crHandPoint, LoadCursorResource("URLHAND", QPoint(0, 0)));
     SetCursor(crHandPoint);

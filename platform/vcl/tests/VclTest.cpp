@@ -585,16 +585,25 @@ void VclTest::colorsAsThePlatformWritesThem_data()
     QTest::newRow("clBlue") << int(clBlue) << QColor(0, 0, 255);
     QTest::newRow("clRed") << int(clRed) << QColor(255, 0, 0);
     QTest::newRow("blue, green, red bytes") << 0x00336699 << QColor(0x99, 0x66, 0x33);
-    QTest::newRow("clBtnFace from the scheme") << int(clBtnFace) << QColor(212, 208, 200);
-    QTest::newRow("clInactiveBorder from the scheme") << int(clInactiveBorder) << QColor(212, 208, 200);
-    QTest::newRow("clWindowText from the scheme") << int(clWindowText) << QColor(0, 0, 0);
+    // System colours are the desktop palette's roles, set below to values of their own.
+    QTest::newRow("clBtnFace is the button role") << int(clBtnFace) << QColor(1, 2, 3);
+    QTest::newRow("clInactiveBorder is the window role") << int(clInactiveBorder) << QColor(4, 5, 6);
+    QTest::newRow("clWindowText is the window text role") << int(clWindowText) << QColor(7, 8, 9);
 }
 
 void VclTest::colorsAsThePlatformWritesThem()
 {
     QFETCH(int, color);
     QFETCH(QColor, shown);
-    QCOMPARE(ToQColor(TColor(color)), shown);
+    const QPalette before = QGuiApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::Button, QColor(1, 2, 3));
+    palette.setColor(QPalette::Window, QColor(4, 5, 6));
+    palette.setColor(QPalette::WindowText, QColor(7, 8, 9));
+    QGuiApplication::setPalette(palette);
+    const QColor resolved = ToQColor(TColor(color));
+    QGuiApplication::setPalette(before);
+    QCOMPARE(resolved, shown);
 }
 
 void VclTest::pictureKeepsItsOwnSizeWherePlaced()
