@@ -2,7 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+WINDOWS_BUILD_DIR ?= build-windows
+
+.PHONY: deps build run test bench windows clean
 
 deps:
 	@scripts/install-deps
@@ -25,5 +27,10 @@ test: build
 bench: build
 	BUILD_DIR=$(BUILD_DIR) bench/run
 
+# The Windows program and its tests, cross-built with mingw-w64 and run under Wine.
+windows:
+	@scripts/install-windows-deps
+	JOBS=$(JOBS) scripts/build-windows $(WINDOWS_BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)

@@ -150,7 +150,7 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
     ProgressBar1->SetPosition(0);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const std::string root = DriveRootOf(letter);
-        if (GetDriveTypeA(root) != DRIVE_FIXED)
+        if (winapi::GetDriveTypeA(root) != winapi::DRIVE_FIXED)
             continue;
         StatusBar1->SetSimpleText("Searching... " + root);
         SearchDrive(root);

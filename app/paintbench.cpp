@@ -44,7 +44,7 @@ int main(int /*argc*/, char* argv[])
         if (i % 50 == 0)
             std::ofstream(sub / "prefs.js") << "// preferences\n";
     }
-    ReplaceDriveTable({{'C', root.string() + "/", DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', root.string() + "/", winapi::DRIVE_FIXED}});
     Application->CreateForm(MainForm);
 
     MainForm->Show();

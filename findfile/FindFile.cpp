@@ -18,8 +18,8 @@ constexpr int MaxSharedHandles = 64;
 
 std::string WithTrailingSeparator(std::string path)
 {
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
+    if (path.empty() || path.back() != PathDelim)
+        path.push_back(PathDelim);
     return path;
 }
 
@@ -181,7 +181,7 @@ void TzkFindFile::ScanDirectory(const std::string& path, const std::shared_ptr<T
     }
     TSearchRec rec;
     // A filter naming a subfolder searches there, so it needs a search of its own.
-    int found = listing && Filter.find('/') == std::string::npos
+    int found = listing && Filter.find(PathDelim) == std::string::npos
                     ? FindFirstIn(listing, Filter, SearchAttr, rec)
                     : FindFirst(dir + Filter, SearchAttr, rec);
     while (found == 0) {

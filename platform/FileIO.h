@@ -13,6 +13,9 @@ struct FileAccess {
     unsigned mode = 0;  // permission bits only (0777)
     unsigned uid = 0;
     unsigned gid = 0;
+#if defined(_WIN32)
+    std::string security;  // the file's access list, a self-relative security descriptor, for a copy to take
+#endif
 };
 
 // The access of an existing regular file, without following a symbolic link; nothing when it has none.

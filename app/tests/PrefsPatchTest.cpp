@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#if !defined(_WIN32)
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace testfiles;
@@ -32,7 +34,7 @@ protected:
         const fs::path p = dir_ / name;
         fs::create_directories(p.parent_path());
         WriteRaw(p, bytes);
-        return p;
+        return p.string();
     }
 
     fs::path dir_;
@@ -180,7 +182,7 @@ TEST_F(PrefsDir, ProgramCodeFileIsLeftUntouched)
 
 TEST_F(PrefsDir, LoadFailuresWriteNothing)
 {
-    const std::string missing = dir_ / "gone" / "prefs.js";
+    const std::string missing = (dir_ / "gone" / "prefs.js").string();
     EXPECT_EQ(MessageOf<EFOpenError>([&] { PatchPrefsLines(work_, missing); }), "Cannot open file " + missing);
     EXPECT_FALSE(fs::exists(missing + ".bak"));
 
@@ -199,6 +201,9 @@ TEST_F(PrefsDir, CopyThatCannotBeCreatedLeavesTheFileUnchanged)
     EXPECT_EQ(ReadRaw(path), "a\n");
 }
 
+// Links, immutable files, small disks and permission bits as POSIX has them; the Windows twin's own
+// cases are in the platform's tests.
+#if !defined(_WIN32)
 TEST_F(PrefsDir, PlantedLinkAsCopyIsNeverWrittenThrough)
 {
     const std::string path = Prefs("a\n");
@@ -263,6 +268,7 @@ TEST_F(PrefsDir, CopyNeverHasWiderAccessThanTheFile)
     EXPECT_EQ(copy.st_uid, file.st_uid);
     EXPECT_EQ(copy.st_gid, file.st_gid);
 }
+#endif
 
 // ---- the pass over the found files ----
 
@@ -352,7 +358,7 @@ TEST_F(PrefsDir, ProgramCodeFilesGetNoBoxAndAloneCountAsNotFound)
 TEST_F(PrefsDir, AnErrorEndsThePassWithoutBoxOrReady)
 {
     const std::string first = Prefs("a\n", "one/prefs.js");
-    const std::string missing = dir_ / "two" / "prefs.js";
+    const std::string missing = (dir_ / "two" / "prefs.js").string();
     const std::string third = Prefs("a\n", "three/prefs.js");
     TStringList found;
     for (const auto& p : {first, missing, third})

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using namespace winapi;
 
 // ---- the mount table ----
 

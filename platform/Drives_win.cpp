@@ -1,0 +1,49 @@
+// Our headers come before <windows.h>, whose DRIVE_* macros would otherwise rewrite our names.
+#include "Drives.h"
+#include "WinText.h"
+
+#include <windows.h>
+
+#include <optional>
+
+static_assert(DRIVE_FIXED == 3 && DRIVE_NO_ROOT_DIR == 1 && DRIVE_RAMDISK == 6);
+
+namespace {
+
+std::optional<std::vector<TDriveEntry>>& Replacement()
+{
+    static std::optional<std::vector<TDriveEntry>> table;
+    return table;
+}
+
+}  // namespace
+
+std::string DriveRootOf(char letter)
+{
+    if (Replacement()) {
+        for (const TDriveEntry& e : *Replacement())
+            if (e.letter == letter)
+                return e.root;
+        return {};
+    }
+    return {letter, ':', '\\'};
+}
+
+// GetDriveTypeW answers for the real letters: nothing to map. A root must end with its backslash, as
+// the system wants it; "C:" alone would ask for the current folder of drive C instead.
+unsigned winapi::GetDriveTypeA(const std::string& root)
+{
+    if (Replacement()) {
+        for (const TDriveEntry& e : *Replacement())
+            if (e.root == root)
+                return e.type;
+        return DRIVE_NO_ROOT_DIR;
+    }
+    if (root.empty() || root.back() != '\\')
+        return DRIVE_NO_ROOT_DIR;
+    return ::GetDriveTypeW(WideOf(root).c_str());
+}
+
+void ReplaceDriveTable(std::vector<TDriveEntry> table) { Replacement() = std::move(table); }
+
+void RestoreDriveTable() { Replacement().reset(); }
