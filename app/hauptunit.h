@@ -45,7 +45,8 @@ extern TMainForm* MainForm;
 void SearchDrive(const std::string& Root);
 
 // Appends the start-page line to one preference file, working in Memo3: 1 when it was appended (the copy
-// and the file written), 0 when it was there already, 2 when the file holds program code and was left alone.
+// and the file written), 0 when it was there already, 2 when the file holds program code and was left alone,
+// 3 when a running browser holds its profile and the file was neither read nor written.
 uint8_t PatchPrefsFile(const std::string& Path);
 
 // Patches every file of the found-file list in order, one message box each, and sets the status "Ready.".

@@ -2,8 +2,11 @@
 
 #include "Exceptions.h"
 #include "FileIO.h"
+#include "ProfileLock.h"
 
 #include <array>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,26 @@ bool HoldsLine(const TMemoLines& work)
     return work.Text().find(StartPageOffLine) != std::string::npos;
 }
 
+// Opens the folder that holds the file, refusing a symbolic link as its last step.
+int OpenFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A folder that cannot be opened cannot be examined, so it counts as not in use; loading the file then
+// reports whatever keeps it from being read.
+bool ProfileOfFileInUse(const std::string& path)
+{
+    const int folder = OpenFolderOf(path);
+    if (folder < 0)
+        return false;
+    const bool inUse = ProfileInUse(folder);
+    ::close(folder);
+    return inUse;
+}
+
 }  // namespace
 
 bool HoldsProgramCode(std::string_view text)
@@ -82,6 +105,8 @@ bool HoldsProgramCode(std::string_view text)
 
 uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
 {
+    if (ProfileOfFileInUse(Path))
+        return PrefsInUse;
     Work.LoadFromFile(Path);
     if (HoldsProgramCode(Work.Text()))
         return PrefsNotPreferences;
@@ -108,6 +133,9 @@ void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events)
             Events.ShowMessage("File " + path + " is now unblurbed!");
         else if (result == PrefsAlreadyUnblurbed)
             Events.ShowMessage("Netscape is already unblurbed");
+        else if (result == PrefsInUse)
+            Events.ShowMessage("File " + path + " is in use: close Netscape, then press the button again.");
+        // A file in use is a preference file too: Netscape was found, only not patched.
         anyPreferences = anyPreferences || result != PrefsNotPreferences;
     }
     if (!anyPreferences)

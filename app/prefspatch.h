@@ -16,6 +16,7 @@ enum : uint8_t {
     PrefsAlreadyUnblurbed = 0,  // the line was there; nothing was written
     PrefsPatched = 1,           // the line was appended; the copy and then the file were written
     PrefsNotPreferences = 2,    // the file holds program code, not preferences; nothing was written
+    PrefsInUse = 3,             // a running browser holds its profile; the file was neither read nor written
 };
 
 // True when the text holds JavaScript program code: one of the words function, import, export, class,
@@ -25,6 +26,8 @@ bool HoldsProgramCode(std::string_view text);
 
 // Loads the file into Work; when no line holds StartPageOffLine and the file is a preference file,
 // appends the line and writes the text to Path + ".bak" (with the file's access) and then to Path.
+// A file whose profile folder a running browser holds is not even loaded: the browser would write its
+// own copy of the preferences over the file when it exits.
 uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path);
 
 // The pass over the found files, in list order: each is patched and reported through ShowMessage,

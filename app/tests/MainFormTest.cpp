@@ -1,11 +1,13 @@
 // The main window: start-up and its idle look, runs over a drive table of temporary folders, the progress
-// bar's count, the error report with the return to idle, and the pictures the program carries.
+// bar's count, the error report with the return to idle, a profile held by a running browser, and the
+// pictures the program carries.
 #include "BoxRecorder.h"
 #include "Dialogs.h"
 #include "Drives.h"
 #include "Exceptions.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "ProfileHolder.h"
 #include "Resources.h"
 #include "hauptunit.h"
 
@@ -69,6 +71,7 @@ private slots:
 
     void patchPassReportsEachFileInItsOwnModalBox();
     void patchErrorEndsThePassAndTheWindowReturnsToIdle();
+    void profileInUseIsReportedBetweenTwoPatchedFiles();
 
 private:
     // Builds the main window for one test; the global follows, as the plain routines reach it that way.
@@ -513,6 +516,39 @@ void MainFormTest::patchErrorEndsThePassAndTheWindowReturnsToIdle()
     QCOMPARE(MainForm->StatusBar1->SimpleText(), "Searching... " + Root("C"));
     QVERIFY(MainForm->BitBtn1->Visible());
     QVERIFY(!MainForm->ProgressBar1->Visible());
+}
+
+void MainFormTest::profileInUseIsReportedBetweenTwoPatchedFiles()
+{
+    const fs::path top = dir_->path().toStdString();
+    const fs::path first = top / "C/a/prefs.js", held = top / "C/b/prefs.js", last = top / "C/c/prefs.js";
+    for (const fs::path& p : {first, held, last})
+        WriteAll(p, PrefsText);
+    ProfileHolder browser((top / "C/b/.parentlock").string());
+    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    Build();
+    MainForm->BitBtn1->Button()->click();
+
+    QCOMPARE(boxes_->Boxes.size(), size_t{3});
+    QCOMPARE(boxes_->Boxes[0].Text, "File " + first.string() + " is now unblurbed!");
+    QCOMPARE(boxes_->Boxes[1].Text,
+             "File " + held.string() + " is in use: close Netscape, then press the button again.");
+    QCOMPARE(boxes_->Boxes[2].Text, "File " + last.string() + " is now unblurbed!");
+    QVERIFY(boxes_->Boxes[1].Icon == TMsgIcon::None);
+    QCOMPARE(ReadAll(first), PatchedText);
+    QCOMPARE(ReadAll(held), PrefsText);
+    QVERIFY(!fs::exists(held.string() + ".bak"));
+    QCOMPARE(ReadAll(last), PatchedText);
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+    QVERIFY(MainForm->BitBtn1->Visible());
+    QVERIFY(!MainForm->ProgressBar1->Visible());
+
+    // Once the browser has been closed, pressing the button again patches it.
+    browser.Exit();
+    MainForm->BitBtn1->Button()->click();
+    QCOMPARE(boxes_->Boxes.size(), size_t{6});
+    QCOMPARE(boxes_->Boxes[4].Text, "File " + held.string() + " is now unblurbed!");
+    QCOMPARE(ReadAll(held), PatchedText);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -1,16 +1,20 @@
 #include "Exceptions.h"
 #include "prefspatch.h"
 
+#include "ProfileHolder.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #if !defined(_WIN32)
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -177,6 +181,195 @@ TEST_F(PrefsDir, ProgramCodeFileIsLeftUntouched)
     EXPECT_EQ(ReadRaw(path), content);
     EXPECT_FALSE(fs::exists(path + ".bak"));
 }
+
+// ---- profiles held by a running browser ----
+
+namespace {
+
+// Every entry under a folder with its kind, bytes or link target and modification time, and the folder's own
+// time: equal snapshots mean nothing was written, created, removed or replaced there.
+using Snapshot = std::map<std::string, std::string>;
+
+std::string TimeOf(const fs::path& p)
+{
+    struct stat st{};
+    ::lstat(p.c_str(), &st);
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+Snapshot SnapshotOf(const fs::path& root)
+{
+    Snapshot s{{".", "dir " + TimeOf(root)}};
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        if (e.is_symlink())
+            s[name] = "link " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            s[name] = "file " + ReadRaw(e.path()) + " " + TimeOf(e.path());
+        else
+            s[name] = (e.is_directory() ? "dir " : "other ") + TimeOf(e.path());
+    }
+    return s;
+}
+
+class ProfileDir : public PrefsDir {
+protected:
+    void SetUp() override
+    {
+        PrefsDir::SetUp();
+        profile_ = dir_ / "profile";
+        prefs_ = Prefs("user_pref(\"a\", 1);\n", "profile/prefs.js");
+        WriteRaw(profile_ / ".parentlock", "");
+    }
+
+    fs::path profile_;
+    std::string prefs_;
+};
+
+std::string InUseBox(const std::string& path)
+{
+    return "File " + path + " is in use: close Netscape, then press the button again.";
+}
+
+std::string LockTarget(const std::string& address, const std::string& pidText) { return address + ":" + pidText; }
+
+}  // namespace
+
+TEST_F(ProfileDir, LockedParentLockKeepsTheProfileUntouchedUntilTheBrowserHasExited)
+{
+    ProfileHolder browser((profile_ / ".parentlock").string());
+    work_.Add("the file handled before");
+    const Snapshot before = SnapshotOf(dir_);
+    EXPECT_EQ(PatchPrefsLines(work_, prefs_), PrefsInUse);
+    EXPECT_EQ(SnapshotOf(dir_), before);
+    EXPECT_EQ(work_.Text(), "the file handled before\r\n");  // the file was not even loaded
+
+    browser.Exit();
+    EXPECT_EQ(PatchPrefsLines(work_, prefs_), PrefsPatched);
+    EXPECT_EQ(ReadRaw(prefs_), "user_pref(\"a\", 1);\r\n" + Line + "\r\n");
+    EXPECT_EQ(ReadRaw(prefs_ + ".bak"), ReadRaw(prefs_));
+    EXPECT_EQ(ReadRaw(profile_ / ".parentlock"), "");
+}
+
+// What stands under the lock names in the profile folder, and whether the profile counts as in use. A
+// setup may return the stand-in browser that has to keep running while the file is handled.
+struct LockCase {
+    const char* name;
+    std::function<std::unique_ptr<ProfileHolder>(const fs::path& profile, const fs::path& elsewhere)> setup;
+    bool inUse;
+    friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LockFiles : public ProfileDir, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockFiles, OnlyALiveLockKeepsTheFileFromBeingPatchedAndNoLockIsFollowedOrChanged)
+{
+    const fs::path elsewhere = dir_ / "elsewhere";
+    WriteRaw(elsewhere / "victim", "precious");
+    const auto browser = GetParam().setup(profile_, elsewhere);
+    Snapshot before = SnapshotOf(dir_);
+
+    const uint8_t result = PatchPrefsLines(work_, prefs_);
+    Snapshot after = SnapshotOf(dir_);
+    if (GetParam().inUse) {
+        EXPECT_EQ(result, PrefsInUse);
+        EXPECT_EQ(after, before);
+        return;
+    }
+    EXPECT_EQ(result, PrefsPatched);
+    EXPECT_TRUE(ReadRaw(prefs_).ends_with(Line + "\r\n"));
+    EXPECT_EQ(ReadRaw(prefs_ + ".bak"), ReadRaw(prefs_));
+    // Everything but the patched file, its new copy and the profile folder's time stays as it was.
+    for (Snapshot* s : {&before, &after})
+        for (const char* changed : {".", "profile", "profile/prefs.js", "profile/prefs.js.bak"})
+            s->erase(changed);
+    EXPECT_EQ(after, before);
+}
+
+const auto Self = [] { return std::to_string(::getpid()); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, LockFiles,
+    ::testing::Values(
+        LockCase{"noLockHeld", [](auto&, auto&) { return nullptr; }, false},
+        LockCase{"lockLinkToLiveProcess",
+                 [](const fs::path& p, auto&) {
+                     fs::create_symlink(LockTarget("127.0.0.1", "+" + Self()), p / "lock");
+                     return nullptr;
+                 },
+                 true},
+        LockCase{"olderLockLinkWithoutPlus",
+                 [](const fs::path& p, auto&) {
+                     fs::create_symlink(LockTarget("192.168.1.4", Self()), p / "lock");
+                     return nullptr;
+                 },
+                 true},
+        // Pid 1 always exists; for a user other than root it is someone else's process (EPERM).
+        LockCase{"lockLinkToProcessOfAnotherUser",
+                 [](const fs::path& p, auto&) {
+                     fs::create_symlink(LockTarget("127.0.0.1", "+1"), p / "lock");
+                     return nullptr;
+                 },
+                 true},
+        LockCase{"staleLockLinkToReapedProcess",
+                 [](const fs::path& p, auto&) {
+                     fs::create_symlink(LockTarget("127.0.0.1", "+" + std::to_string(ReapedPid())), p / "lock");
+                     return nullptr;
+                 },
+                 false},
+        // 0 and -1 would ask about whole process groups, which always answer.
+        LockCase{"lockLinkToPidZero",
+                 [](const fs::path& p, auto&) {
+                     fs::create_symlink(LockTarget("127.0.0.1", "+0"), p / "lock");
+                     return nullptr;
+                 },
+                 false},
+        LockCase{"lockLinkToNegativePid",
+                 [](const fs::path& p, auto&) {
+                     fs::create_symlink(LockTarget("127.0.0.1", "-1"), p / "lock");
+                     return nullptr;
+                 },
+                 false},
+        LockCase{"lockLinkWithPidThatIsNoNumber",
+                 [](const fs::path& p, auto&) {
+                     fs::create_symlink(LockTarget("127.0.0.1", "+" + Self() + "x"), p / "lock");
+                     return nullptr;
+                 },
+                 false},
+        LockCase{"lockLinkToAFileElsewhere",
+                 [](const fs::path& p, const fs::path& e) {
+                     fs::create_symlink(e / "victim", p / "lock");
+                     return nullptr;
+                 },
+                 false},
+        LockCase{"lockAsRegularFileNamingLiveProcess",
+                 [](const fs::path& p, auto&) {
+                     WriteRaw(p / "lock", LockTarget("127.0.0.1", "+" + Self()));
+                     return nullptr;
+                 },
+                 false},
+        LockCase{"parentLockLinkToALockedFileElsewhere",
+                 [](const fs::path& p, const fs::path& e) {
+                     auto browser = std::make_unique<ProfileHolder>((e / ".parentlock").string());
+                     fs::remove(p / ".parentlock");
+                     fs::create_symlink(e / ".parentlock", p / ".parentlock");
+                     return browser;
+                 },
+                 false},
+        LockCase{"parentLockAsFifoDoesNotHang",
+                 [](const fs::path& p, auto&) {
+                     fs::remove(p / ".parentlock");
+                     ::mkfifo((p / ".parentlock").c_str(), 0644);
+                     return nullptr;
+                 },
+                 false},
+        LockCase{"noLockFilesAtAll",
+                 [](const fs::path& p, auto&) {
+                     fs::remove(p / ".parentlock");
+                     return nullptr;
+                 },
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures ----
 
@@ -368,4 +561,32 @@ TEST_F(PrefsDir, AnErrorEndsThePassWithoutBoxOrReady)
     EXPECT_EQ(rec.boxes, std::vector<std::string>{"File " + first + " is now unblurbed!"});
     EXPECT_TRUE(rec.statuses.empty());
     EXPECT_EQ(ReadRaw(third), "a\n");
+}
+
+TEST_F(PrefsDir, FileInUseGetsItsOwnBoxBetweenTheOthersAndStillCountsAsFound)
+{
+    std::vector<std::string> paths;
+    for (const char* d : {"one", "two", "three"})
+        paths.push_back(Prefs("user_pref(\"a\", 1);\n", std::string(d) + "/prefs.js"));
+    ProfileHolder browser((dir_ / "two" / ".parentlock").string());
+    const Snapshot heldBefore = SnapshotOf(dir_ / "two");
+    TStringList found;
+    for (const auto& p : paths)
+        found.Add(p);
+    PassRecord rec;
+    RunPatchPass(found, Recording(rec, work_));
+    EXPECT_EQ(rec.boxes, (std::vector<std::string>{"File " + paths[0] + " is now unblurbed!", InUseBox(paths[1]),
+                                                   "File " + paths[2] + " is now unblurbed!"}));
+    EXPECT_EQ(rec.statuses, std::vector<std::string>{"Ready."});
+    EXPECT_EQ(SnapshotOf(dir_ / "two"), heldBefore);
+    EXPECT_TRUE(ReadRaw(paths[0]).ends_with(Line + "\r\n"));
+    EXPECT_TRUE(ReadRaw(paths[2]).ends_with(Line + "\r\n"));
+
+    // Netscape was found, only running: its file alone is reported as in use, not as not found.
+    TStringList onlyHeld;
+    onlyHeld.Add(paths[1]);
+    PassRecord rec2;
+    RunPatchPass(onlyHeld, Recording(rec2, work_));
+    EXPECT_EQ(rec2.boxes, std::vector<std::string>{InUseBox(paths[1])});
+    EXPECT_EQ(rec2.statuses, std::vector<std::string>{"Ready."});
 }
