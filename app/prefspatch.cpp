@@ -5,8 +5,6 @@
 #include "ProfileLock.h"
 
 #include <array>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,26 +55,6 @@ bool HoldsLine(const TMemoLines& work)
     // The needle holds no line break and every break of the text is CR LF, so a match in the whole text
     // is a match within one line.
     return work.Text().find(StartPageOffLine) != std::string::npos;
-}
-
-// Opens the folder that holds the file, refusing a symbolic link as its last step.
-int OpenFolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// A folder that cannot be opened cannot be examined, so it counts as not in use; loading the file then
-// reports whatever keeps it from being read.
-bool ProfileOfFileInUse(const std::string& path)
-{
-    const int folder = OpenFolderOf(path);
-    if (folder < 0)
-        return false;
-    const bool inUse = ProfileInUse(folder);
-    ::close(folder);
-    return inUse;
 }
 
 }  // namespace

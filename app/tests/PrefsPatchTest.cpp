@@ -1,8 +1,12 @@
 #include "Exceptions.h"
 #include "prefspatch.h"
 
-#include "ProfileHolder.h"
 #include "TestFiles.h"
+#if !defined(_WIN32)
+#include "ProfileHolder.h"
+#else
+#include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,10 @@ TEST_F(PrefsDir, ProgramCodeFileIsLeftUntouched)
 }
 
 // ---- profiles held by a running browser ----
+
+// A browser on POSIX holds a record lock on .parentlock, tried here with a child process; the Windows one
+// holds parent.lock open, shared with no one, tried at the end of this file.
+#if !defined(_WIN32)
 
 namespace {
 
@@ -394,6 +402,8 @@ TEST_F(PrefsDir, CopyThatCannotBeCreatedLeavesTheFileUnchanged)
     EXPECT_EQ(ReadRaw(path), "a\n");
 }
 
+#endif
+
 // Links, immutable files, small disks and permission bits as POSIX has them; the Windows twin's own
 // cases are in the platform's tests.
 #if !defined(_WIN32)
@@ -563,6 +573,7 @@ TEST_F(PrefsDir, AnErrorEndsThePassWithoutBoxOrReady)
     EXPECT_EQ(ReadRaw(third), "a\n");
 }
 
+#if !defined(_WIN32)
 TEST_F(PrefsDir, FileInUseGetsItsOwnBoxBetweenTheOthersAndStillCountsAsFound)
 {
     std::vector<std::string> paths;
@@ -590,3 +601,42 @@ TEST_F(PrefsDir, FileInUseGetsItsOwnBoxBetweenTheOthersAndStillCountsAsFound)
     EXPECT_EQ(rec2.boxes, std::vector<std::string>{InUseBox(paths[1])});
     EXPECT_EQ(rec2.statuses, std::vector<std::string>{"Ready."});
 }
+#endif
+
+#if defined(_WIN32)
+// A running browser on Windows keeps parent.lock open and shares it with no one.
+class HeldParentLock {
+public:
+    explicit HeldParentLock(const fs::path& profile)
+        : h_(::CreateFileW((profile / "parent.lock").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldParentLock() { Release(); }
+    void Release()
+    {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+    bool Held() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+TEST_F(PrefsDir, ProfileWithItsParentLockHeldIsNeitherReadNorWritten)
+{
+    const std::string path = Prefs("user_pref(\"a\", 1);\n", "profile/prefs.js");
+    HeldParentLock browser(dir_ / "profile");
+    ASSERT_TRUE(browser.Held());
+    EXPECT_EQ(PatchPrefsLines(work_, path), PrefsInUse);
+    EXPECT_EQ(ReadRaw(path), "user_pref(\"a\", 1);\n");
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+
+    // A lock left behind by a browser that has ended is no longer held: the file is patched.
+    browser.Release();
+    EXPECT_EQ(PatchPrefsLines(work_, path), PrefsPatched);
+    EXPECT_TRUE(ReadRaw(path).ends_with(Line + "\r\n"));
+}
+#endif
