@@ -195,6 +195,20 @@ TEST_F(WinTree, LinksAndJunctionsAreNeitherWalkedNorListed)
     EXPECT_EQ(visited_, Prefixed({"", "real\\"}));
 }
 
+// make windows puts a Unix link to a folder on N:, which Wine shows as a reparse point.
+TEST_F(WinTree, FolderLinkOnAMappedDriveIsNeitherWalkedNorListed)
+{
+    if (!std::getenv("UNBLURBED_WINE_DRIVES"))
+        GTEST_SKIP() << "the fixture drives are mapped by make windows only";
+    ASSERT_NE(::GetFileAttributesW(L"N:\\walk\\linked") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    TzkFindFile f(nullptr);
+    f.Attributes = {ffHidden, ffSysFile, ffDirectory};
+    f.Filter = "*";
+    f.Recurse = true;
+    EXPECT_EQ(Run(f, "N:\\walk"), (std::vector<std::string>{"N:\\walk\\real", "N:\\walk\\real\\prefs.js"}));
+    EXPECT_EQ(visited_, (std::vector<std::string>{"N:\\walk\\", "N:\\walk\\real\\"}));
+}
+
 // make windows maps M: to a fixture folder of its own, as a fixed drive.
 TEST_F(WinTree, DriveRootIsSearchedWithItsOneBackslash)
 {
