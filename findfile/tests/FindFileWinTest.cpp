@@ -20,8 +20,16 @@ namespace {
 // holding its own name; a suffix sets attributes: "+h" hidden, "+s" system, "+r" read-only ("+hs" both).
 class WinTree : public ::testing::Test {
 protected:
-    void SetUp() override { R = Utf8Of(FreshTestFolder("findwin").wstring()) + "\\"; }
-    void TearDown() override { RemoveTree(ExtendedPathOf(R)); }
+    void SetUp() override
+    {
+        // What an earlier run left behind (read-only files, paths past 260 characters) is beyond
+        // std::filesystem here, so it goes first.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const fs::path leftover = fs::temp_directory_path() / ("findwin-" + std::to_string(ProcessId()) + "-" + test);
+        RemoveTree(ExtendedPathOf(Utf8Of(leftover.wstring())));
+        R = Utf8Of(FreshTestFolder("findwin").wstring()) + "\\";
+    }
+    void TearDown() override { RemoveTree(ExtendedPathOf(R.substr(0, R.size() - 1))); }
 
     void Make(std::initializer_list<std::string> entries)
     {
