@@ -18,5 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One .exe with nothing beside it: the C and C++ run-time and the thread library linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs are run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# ctest runs each test program under Wine: the 64-bit loader itself, since Debian's wine wrapper asks for
+# the 32-bit one first.
+find_program(WINE_LOADER NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(WINE_LOADER NAMES wine64 wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_LOADER})
