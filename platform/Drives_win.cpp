@@ -29,8 +29,9 @@ std::string DriveRootOf(char letter)
     return {letter, ':', '\\'};
 }
 
-// GetDriveTypeW answers for the real letters: nothing to map. A root must end with its backslash, as
-// the system wants it; "C:" alone would ask for the current folder of drive C instead.
+// GetDriveTypeW answers for the real letters: nothing to map. A letter that GetLogicalDrives does not
+// report has no drive, and is not asked about. A root must end with its backslash, as the system wants
+// it; "C:" alone would ask for the current folder of drive C instead.
 unsigned winapi::GetDriveTypeA(const std::string& root)
 {
     if (Replacement()) {
@@ -40,6 +41,10 @@ unsigned winapi::GetDriveTypeA(const std::string& root)
         return DRIVE_NO_ROOT_DIR;
     }
     if (root.empty() || root.back() != '\\')
+        return DRIVE_NO_ROOT_DIR;
+    const char letter = static_cast<char>(root[0] & ~0x20);
+    if (root.size() == 3 && root[1] == ':' && letter >= 'A' && letter <= 'Z' &&
+        !(::GetLogicalDrives() & (1u << (letter - 'A'))))
         return DRIVE_NO_ROOT_DIR;
     return ::GetDriveTypeW(WideOf(root).c_str());
 }

@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DriveCase{"M:\\", DRIVE_FIXED}, DriveCase{"N:\\", DRIVE_FIXED},
                       DriveCase{"O:\\", DRIVE_CDROM}, DriveCase{"P:\\", DRIVE_REMOTE},
                       DriveCase{"Q:\\", DRIVE_REMOVABLE}, DriveCase{"R:\\", DRIVE_RAMDISK},
-                      DriveCase{"S:\\", DRIVE_NO_ROOT_DIR}, DriveCase{"M:", DRIVE_NO_ROOT_DIR}),
+                      DriveCase{"S:\\", DRIVE_NO_ROOT_DIR}, DriveCase{"M:", DRIVE_NO_ROOT_DIR},
+                      DriveCase{"m:\\", DRIVE_FIXED}),
     [](const auto& info) { return std::string(1, info.param.root[0]) + (info.param.root[2] ? "root" : "bare"); });
 
 TEST(MappedDrives, RootIsTheLetterColonBackslash)
