@@ -525,7 +525,7 @@ void MainFormTest::profileInUseIsReportedBetweenTwoPatchedFiles()
     for (const fs::path& p : {first, held, last})
         WriteAll(p, PrefsText);
     ProfileHolder browser((top / "C/b/.parentlock").string());
-    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     Build();
     MainForm->BitBtn1->Button()->click();
 
