@@ -22,7 +22,7 @@ run: build
 	fi
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 60 -j $(JOBS)
 
 bench: build
 	BUILD_DIR=$(BUILD_DIR) bench/run

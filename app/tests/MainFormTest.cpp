@@ -13,6 +13,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -64,6 +65,7 @@ private slots:
     void picturesCarriedByTheProgram();
 
     void runSearchesOnlyFixedDrivesInLetterOrder();
+    void runProbesEveryLetterFromAToZ();
     void runWithoutFixedDrives();
     void secondRunStartsFromAnEmptyListAndPositionZero();
     void progressWrapsAtTenThousandDirectories();
@@ -101,7 +103,10 @@ void MainFormTest::cleanupTestCase()
 
 void MainFormTest::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    // In memory where the machine has it: removing a tree of 10000 folders from a busy disk takes half a minute.
+    dir_ = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+               ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/mainform_tests-XXXXXX"))
+               : std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     boxes_ = std::make_unique<BoxRecorder>();
 }
@@ -328,6 +333,36 @@ void MainFormTest::runSearchesOnlyFixedDrivesInLetterOrder()
     QCOMPARE(MainForm->ProgressBar1->Position(), 0);
 }
 
+void MainFormTest::runProbesEveryLetterFromAToZ()
+{
+    // Every letter a fixed drive, listed out of order: all 26 are searched, A first and Z last.
+    const fs::path top = dir_->path().toStdString();
+    std::vector<TDriveEntry> table;
+    std::vector<std::string> status, found;
+    for (char letter = 'Z'; letter >= 'A'; --letter) {
+        const std::string name(1, letter);
+        MakeFile(top / name / "prefs.js");
+        table.push_back({letter, Root(name.c_str()), winapi::DRIVE_FIXED});
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        status.push_back("Searching... " + Root(std::string(1, letter).c_str()));
+        found.push_back(Root(std::string(1, letter).c_str()) + "prefs.js");
+    }
+    ReplaceDriveTable(table);
+    Build();
+    RunLog log;
+    Watch(log);
+    MainForm->BitBtn1->Button()->click();
+
+    QCOMPARE(log.status, status);
+    QCOMPARE(log.searches, 26);
+    std::vector<std::string> listed;
+    for (int i = 0; i < MainForm->Memo2->Lines.Count(); ++i)
+        listed.push_back(MainForm->Memo2->Lines.Strings(i));
+    QCOMPARE(listed, found);
+    QCOMPARE(boxes_->Boxes.size(), size_t{26});
+}
+
 void MainFormTest::runWithoutFixedDrives()
 {
     const fs::path top = dir_->path().toStdString();
@@ -444,6 +479,7 @@ void WriteAll(const fs::path& p, const std::string& bytes)
 struct SeenBox {
     std::string caption, text, status;
     bool noIcon = false, mainWindowBlocked = false;
+    QPoint centreOffset;   // from the centre of the screen's free area
     std::string nextFile;  // the next preference file's bytes while this box was open
 };
 
@@ -459,6 +495,11 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
     ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}, {'D', Root("D"), winapi::DRIVE_FIXED}});
     Build();
     boxes_.reset();  // real, modal boxes this time
+    // The user has moved the window into a corner: the boxes still open in the middle of the screen.
+    MainForm->move(0, 0);
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY((MainForm->frameGeometry().center() - screenCentre).manhattanLength() > 100);
 
     std::vector<SeenBox> seen;
     QTimer closer;
@@ -469,7 +510,7 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
         seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
                         MainForm->StatusBar1->SimpleText(), box->icon() == QMessageBox::NoIcon,
                         !MainForm->isEnabled() || QApplication::activeModalWidget() != MainForm,
-                        ReadAll(seen.empty() ? d : c)});
+                        box->frameGeometry().center() - screenCentre, ReadAll(seen.empty() ? d : c)});
         box->button(QMessageBox::Ok)->click();
     });
     closer.start(5);
@@ -483,6 +524,8 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
         QCOMPARE(box.caption, Application->Title());
         QVERIFY(box.noIcon);
         QVERIFY(box.mainWindowBlocked);
+        QVERIFY2(box.centreOffset.manhattanLength() <= 2,
+                 qPrintable(QString("box centre off the screen's by %1, %2").arg(box.centreOffset.x()).arg(box.centreOffset.y())));
         QCOMPARE(box.status, "Searching... " + Root("D"));
     }
     QCOMPARE(seen[0].nextFile, PrefsText);  // D is read only after C's box has been closed

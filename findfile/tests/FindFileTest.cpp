@@ -159,8 +159,14 @@ TEST(FindFileComponent, OwnerFreesTheFinder)
     bool gone = false;
     auto* owner = new TComponent(nullptr);
     auto* f = new Watched(owner, gone);
+    EXPECT_EQ(f->Name, "");
+    EXPECT_EQ(f->Tag, 0);
     f->Name = "zkFindFile1";
     f->Tag = 7;
+    // Name and Tag are the component base's own: what a window definition sets is what its owner reads.
+    const TComponent* asComponent = f;
+    EXPECT_EQ(asComponent->Name, "zkFindFile1");
+    EXPECT_EQ(asComponent->Tag, 7);
     EXPECT_EQ(owner->ComponentCount(), 1);
     EXPECT_EQ(f->Owner(), owner);
     delete owner;

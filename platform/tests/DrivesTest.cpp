@@ -1,8 +1,12 @@
 #include "Drives.h"
 #include "MountTable.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -165,4 +169,37 @@ TEST(DriveTable, MachineRootIsAFixedDrive)
     EXPECT_TRUE(rootSeen);
     EXPECT_EQ(GetDriveTypeA("/"), DRIVE_FIXED);
     EXPECT_EQ(GetDriveTypeA("/proc/"), DRIVE_NO_ROOT_DIR) << "a pseudo file system is no drive";
+}
+
+// A file system mounted while the program is open is a drive at the next question, and no drive once it
+// is unmounted again: the machine's table is not kept from the first question on.
+TEST(DriveTable, FollowsMountsMadeWhileTheProgramRuns)
+{
+    RestoreDriveTable();
+    // The mount stays in a namespace of this test's own, so nothing else on the machine sees it.
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "mounting in a private namespace needs root and a sandbox that allows it";
+    const fs::path at = testfiles::FreshTestFolder("drives") / "stick";
+    const std::string root = at.string() + "/";
+    const auto letterOf = [&root] {
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            if (DriveRootOf(letter) == root)
+                return letter;
+        return '-';
+    };
+    if (!DriveRootOf('Z').empty())
+        GTEST_SKIP() << "every letter is taken: a new mount would get none";
+    EXPECT_EQ(letterOf(), '-');
+    EXPECT_EQ(GetDriveTypeA(root), DRIVE_NO_ROOT_DIR);
+    {
+        testfiles::SmallDisk disk(at, "1m");
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.WhyNot();
+        EXPECT_NE(letterOf(), '-') << "a mount made after the first question has no letter";
+        EXPECT_EQ(GetDriveTypeA(root), DRIVE_RAMDISK);
+    }
+    EXPECT_EQ(letterOf(), '-') << "an unmounted file system keeps its letter";
+    EXPECT_EQ(GetDriveTypeA(root), DRIVE_NO_ROOT_DIR);
+    fs::remove_all(at.parent_path());
 }

@@ -128,6 +128,11 @@ void VclTest::errorReportText()
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, report);
     QCOMPARE(QByteArray::fromStdString(ErrorReportText(Bytes(message))), report);
+    // And the box the user sees when such an error leaves an event handler.
+    BoxRecorder recorder;
+    QVERIFY(!Application->RunHandler([&] { throw Exception(Bytes(message)); }));
+    QCOMPARE(recorder.Boxes.size(), size_t{1});
+    QCOMPARE(QByteArray::fromStdString(recorder.Boxes[0].Text), report);
 }
 
 void VclTest::showMessageIsModalCentredWithOneOkAndNoIcon()
