@@ -1,14 +1,14 @@
 // Stand-in for asking whether the browser that owns a profile folder is running, which it shows by locking it.
 #pragma once
 
+#include <string>
+
+#if !defined(_WIN32)
 // True when a running program holds the profile folder open through `profileFolderFd`: its `.parentlock`
 // carries a record lock, or its `lock` is a symbolic link "<address>:+<pid>" (or "<address>:<pid>") naming a
 // process that exists. Both are reached relative to the folder without following links, and are only looked
 // at: nothing is locked, written, created or removed. What cannot be examined counts as not in use, so that
 // an unreadable lock file never keeps a profile from being patched.
-#include <string>
-
-#if !defined(_WIN32)
 bool ProfileInUse(int profileFolderFd);
 #endif
 
