@@ -40,12 +40,16 @@ size_t SkipString(std::string_view text, size_t i, char quote)
     return text.size();
 }
 
+size_t SkipLine(std::string_view text, size_t i)
+{
+    const size_t end = text.find_first_of("\r\n", i);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
 size_t SkipComment(std::string_view text, size_t i)
 {
-    if (text[i + 1] == '/') {
-        const size_t end = text.find_first_of("\r\n", i);
-        return end == std::string_view::npos ? text.size() : end;
-    }
+    if (text[i + 1] == '/')
+        return SkipLine(text, i);
     const size_t end = text.find("*/", i + 2);
     return end == std::string_view::npos ? text.size() : end + 2;
 }
@@ -68,6 +72,8 @@ bool HoldsProgramCode(std::string_view text)
             i = SkipString(text, i, c);
         } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
             i = SkipComment(text, i);
+        } else if (c == '#') {
+            i = SkipLine(text, i);
         } else if (IsWordChar(c)) {
             const size_t start = i;
             while (i < text.size() && IsWordChar(text[i]))
@@ -83,20 +89,22 @@ bool HoldsProgramCode(std::string_view text)
 
 uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
 {
-    if (ProfileOfFileInUse(Path))
+    // The folder is opened once, without following a link: the file is read from it and the copy and the
+    // file are replaced in it, so a name or folder swapped after the search never leads anywhere else.
+    const TFileSpot spot = LocateFile(Path);
+    // A profile held by a running browser is not even read: the browser writes its own preferences over
+    // the file when it exits.
+    if (spot.Folder && spot.Folder->IsOpen() && ProfileInUse(spot.Folder->Native()))
         return PrefsInUse;
-    Work.LoadFromFile(Path);
-    if (HoldsProgramCode(Work.Text()))
-        return PrefsNotPreferences;
+    const TReadFile file = OpenForReading(spot);
+    Work.LoadFrom(file, Path);
     if (HoldsLine(Work))
         return PrefsAlreadyUnblurbed;
-    // Only a regular file reached by its own name is rewritten: never one behind a symbolic link.
-    const auto access = FileAccessOf(Path);
-    if (!access)
-        throw EFCreateError(Path);
+    if (HoldsProgramCode(Work.Text()))
+        return PrefsNotPreferences;
     Work.Add(std::string(StartPageOffLine));
-    Work.SaveToFile(Path + ".bak", access);
-    Work.SaveToFile(Path);
+    Work.SaveTo(spot.WithSuffix(".bak"), &file);
+    Work.SaveTo(spot, &file);
     return PrefsPatched;
 }
 

@@ -20,14 +20,16 @@ enum : uint8_t {
 };
 
 // True when the text holds JavaScript program code: one of the words function, import, export, class,
-// const, let, var, require or module outside string literals and comments. A browser's preference file
-// holds only comments and user_pref(...) calls; a prefs.js of any other program must not be touched.
+// const, let, var, require or module outside string literals and comments (//, /* */, and # to the end of
+// the line, as the browsers' preference reader allows). A browser's preference file holds only comments
+// and user_pref(...) calls; a prefs.js of any other program must not be touched.
 bool HoldsProgramCode(std::string_view text);
 
-// Loads the file into Work; when no line holds StartPageOffLine and the file is a preference file,
-// appends the line and writes the text to Path + ".bak" (with the file's access) and then to Path.
-// A file whose profile folder a running browser holds is not even loaded: the browser would write its
-// own copy of the preferences over the file when it exits.
+// Loads the file into Work; a file holding StartPageOffLine is only read. Otherwise, for a preference file,
+// appends the line and replaces Path + ".bak" and then Path with new files holding the text, each with the
+// file's owner, bits and attributes. The file's folder is opened once and everything goes through it.
+// A file whose profile folder a running browser holds is not even loaded: the browser would write its own
+// copy of the preferences over the file when it exits.
 uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path);
 
 // The pass over the found files, in list order: each is patched and reported through ShowMessage,

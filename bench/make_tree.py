@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Builds a deterministic synthetic folder tree for the finder benchmark.
 
-Usage: make_tree.py DIRECTORY DIRS
+Usage: make_tree.py DIRECTORY DIRS          a wide tree of DIRS folders
+       make_tree.py DIRECTORY chain DIRS    one chain of DIRS nested folders, a prefs.js at the bottom
+       make_tree.py DIRECTORY deep DIRS     DIRS folders at depth 100 to 300 with long names, so that their
+                                            paths pass 4096 bytes; a prefs.js in about one folder in 100
 
 The same DIRS always gives the same tree: folders in mixed case, hidden ones (".mozilla", ".cache"),
 a few files in most folders, a prefs.js in about one folder in 2000 (in varying letter case), some of them
@@ -10,6 +13,7 @@ and reused by later runs.
 """
 import os
 import random
+import resource
 import sys
 
 VERSION = "1"
@@ -83,15 +87,80 @@ def build(top, dirs):
         os.chmod(d, 0o555)
 
 
+class Inside:
+    """Makes folders and files relative to an open folder, as paths past the system's limit need."""
+
+    def __init__(self, top):
+        self.fds = [os.open(top, os.O_RDONLY | os.O_DIRECTORY)]
+
+    def mkdir(self, parent_fd, name):
+        os.mkdir(name, dir_fd=parent_fd)
+        fd = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=parent_fd)
+        self.fds.append(fd)
+        return fd
+
+    def prefs(self, fd):
+        f = os.open("prefs.js", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+        os.write(f, b'user_pref("browser.startup.page", 1);\n')
+        os.close(f)
+
+    def close(self):
+        for fd in self.fds:
+            os.close(fd)
+
+
+def build_chain(top, dirs):
+    inside = Inside(top)
+    fd = inside.fds[0]
+    for _ in range(dirs):
+        fd = inside.mkdir(fd, "d")
+        if len(inside.fds) > 64:  # keep only the deepest folder open
+            os.close(inside.fds.pop(1))
+    inside.prefs(fd)
+    inside.close()
+
+
+def long_name(rng, i):
+    return "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(30, 60))) + "_" + str(i)
+
+
+def build_deep(top, dirs):
+    """A spine 100 folders deep, then a random tree below it: each new folder goes under one of the last
+    few made (or anywhere, once 300 deep), so the folders spread between depth 100 and 300."""
+    rng = random.Random(dirs)
+    # Every folder stays open for the folders made below it later.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, dirs + 256)), hard))
+    inside = Inside(top)
+    fd = inside.fds[0]
+    for i in range(100):
+        fd = inside.mkdir(fd, long_name(rng, i))
+    nodes = [(fd, 100)]
+    made = 100
+    while made < dirs:
+        parent, depth = rng.choice(nodes[-3:]) if rng.random() < 0.95 else rng.choice(nodes)
+        if depth >= 300:
+            parent, depth = rng.choice(nodes)
+            if depth >= 300:
+                continue
+        child = inside.mkdir(parent, long_name(rng, made))
+        nodes.append((child, depth + 1))
+        made += 1
+        if rng.random() < 0.01:
+            inside.prefs(child)
+    inside.close()
+
+
 def main():
-    top, dirs = sys.argv[1], int(sys.argv[2])
+    top = sys.argv[1]
+    kind, dirs = ("wide", int(sys.argv[2])) if len(sys.argv) == 3 else (sys.argv[2], int(sys.argv[3]))
     stamp = os.path.join(top, ".complete")
     if os.path.exists(stamp) and open(stamp).read() == VERSION:
         return
     if os.path.exists(top):
         os.system("chmod -R u+w '%s' && rm -rf '%s'" % (top, top))
     os.makedirs(top)
-    build(top, dirs)
+    {"wide": build, "chain": build_chain, "deep": build_deep}[kind](top, dirs)
     with open(stamp, "w") as f:
         f.write(VERSION)
 

@@ -3,8 +3,13 @@
 #include "DirSearch.h"
 #include "MountTable.h"
 #include "TextCompare.h"
+#include "Utf8.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
+#include <iterator>
+#include <list>
 #include <queue>
 #include <unordered_set>
 
@@ -14,7 +19,11 @@ namespace {
 // finder's event handler replaces it, and the outer run goes on with the inner one's mask.
 int32_t SearchAttr = 0;
 
-constexpr int MaxSharedHandles = 64;
+// Folders kept open for reopening their subfolders; beyond this the least recently used are closed.
+constexpr size_t MaxOpenFolders = 128;
+
+// Paths longer than this are sorted without a collation key.
+constexpr size_t MaxKeyedPath = 256;
 
 std::string WithTrailingSeparator(std::string path)
 {
@@ -25,46 +34,119 @@ std::string WithTrailingSeparator(std::string path)
 
 }  // namespace
 
-// A directory still to visit: its path as queued and, while descriptors are to spare, its open parent
-// with the offset of its own name in the path.
+// A folder the walk has reached: its name in its parent and, while it is among the recently used, its open
+// handle. Queued subfolders keep their parent alive, so that a folder whose handle has been closed is
+// reopened from its nearest open ancestor one name at a time, never by its whole path: no link is followed
+// below the start and no path length limit applies.
+struct TzkFindFile::TFolderNode {
+    std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
+    std::string name;
+    std::shared_ptr<TDirHandle> handle;
+    std::list<std::shared_ptr<TFolderNode>>::iterator recent;
+    bool inRecent = false;
+};
+
+// A directory still to visit: its path as queued and the folder it is in, its name starting at nameStart.
 struct TzkFindFile::TQueuedDir {
     std::string path;
-    std::shared_ptr<TDirHandle> parent;
+    std::shared_ptr<TFolderNode> parent;
     size_t nameStart = 0;
 };
 
-// The directories still to visit. Sorted, the least path under the line-list comparison comes out first,
-// which is the order a list sorted after every visit gives; each path's collation key is made once, when
-// it is queued. Unsorted, it is a first-in, first-out queue: breadth first in the order of the search.
+// The open folders of a walk, least recently used closed first, as bfs keeps its descriptors.
+class TzkFindFile::TOpenFolders {
+public:
+    // Makes the node's handle the most recently used one.
+    void Keep(const std::shared_ptr<TFolderNode>& node, std::shared_ptr<TDirHandle> handle)
+    {
+        node->handle = std::move(handle);
+        if (!node->parent)
+            return;  // the start is never closed: it is the one folder reached by its caller's path
+        if (node->inRecent)
+            recent_.erase(node->recent);
+        recent_.push_front(node);
+        node->recent = recent_.begin();
+        node->inRecent = true;
+        if (recent_.size() > MaxOpenFolders) {
+            const std::shared_ptr<TFolderNode> oldest = recent_.back();
+            recent_.pop_back();
+            oldest->inRecent = false;
+            oldest->handle.reset();
+        }
+    }
+
+    // The open handle of a folder, reopened from its nearest open ancestor when it was closed; empty when
+    // a folder on the way has gone, or is now a link or something else.
+    std::shared_ptr<TDirHandle> HandleOf(const std::shared_ptr<TFolderNode>& node)
+    {
+        std::vector<std::shared_ptr<TFolderNode>> closed;
+        std::shared_ptr<TFolderNode> open = node;
+        while (open && !open->handle) {
+            closed.push_back(open);
+            open = open->parent;
+        }
+        if (!open)
+            return nullptr;
+        std::shared_ptr<TDirHandle> handle = open->handle;
+        Keep(open, handle);
+        for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+            handle = TDirHandle::OpenSubfolder(*handle, (*it)->name.c_str());
+            if (!handle)
+                return nullptr;
+            Keep(*it, handle);
+        }
+        return handle;
+    }
+
+private:
+    std::list<std::shared_ptr<TFolderNode>> recent_;
+};
+
+// The directories still to visit, as one list: the folders queued at its front by the current step, then
+// a sorted part (a heap of collation keys, each made once), then a first-in, first-out part. At the end of
+// each step Settle either sorts it all, as a list sorted after every visit would be, or, once Sorted is
+// off, keeps the list's order as it stands and goes on first in, first out.
 class TzkFindFile::TWorkList {
 public:
-    TWorkList(bool sorted, std::unordered_set<std::string> mountPoints)
-        : sorted_(sorted), mountPoints_(std::move(mountPoints))
-    {
-    }
+    explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
 
-    void Add(TQueuedDir dir)
+    // Sorted: queued at the front, in the order of the search; unsorted: at the end.
+    void Add(TQueuedDir dir, bool sorted)
     {
-        if (!sorted_) {
+        if (sorted)
+            front_.push_back(std::move(dir));
+        else
             fifo_.push_back(std::move(dir));
-            return;
-        }
-        TextSortKey key = MakeTextSortKey(dir.path);
-        heap_.push({std::move(key), std::move(dir)});
     }
 
-    bool Empty() const { return sorted_ ? heap_.empty() : fifo_.empty(); }
+    void Settle(bool sorted)
+    {
+        if (sorted) {
+            for (TQueuedDir& dir : front_)
+                Push(std::move(dir));
+            for (TQueuedDir& dir : fifo_)
+                Push(std::move(dir));
+            front_.clear();
+            fifo_.clear();
+        } else if (!front_.empty() || !heap_.empty()) {
+            std::deque<TQueuedDir> list(std::make_move_iterator(front_.begin()), std::make_move_iterator(front_.end()));
+            front_.clear();
+            while (!heap_.empty())
+                list.push_back(Pop());
+            std::move(fifo_.begin(), fifo_.end(), std::back_inserter(list));
+            fifo_ = std::move(list);
+        }
+    }
 
+    bool Empty() const { return front_.empty() && heap_.empty() && fifo_.empty(); }
+
+    // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
     {
-        TQueuedDir dir;
-        if (sorted_) {
-            dir = std::move(const_cast<Keyed&>(heap_.top()).dir);
-            heap_.pop();
-        } else {
-            dir = std::move(fifo_.front());
-            fifo_.pop_front();
-        }
+        if (!heap_.empty())
+            return Pop();
+        TQueuedDir dir = std::move(fifo_.front());
+        fifo_.pop_front();
         return dir;
     }
 
@@ -75,16 +157,77 @@ public:
     }
 
 private:
+    // A path with its collation key, made once; a long path has none, as keys of deep paths would cost
+    // time in the square of the depth, and is compared from its last folder in common with the other.
     struct Keyed {
+        bool keyed;
+        bool utf8;  // valid UTF-8 throughout, so that it can be compared in place
         TextSortKey key;
         TQueuedDir dir;
     };
     struct ComesLater {
-        bool operator()(const Keyed& a, const Keyed& b) const { return CompareTextSortKeys(a.key, b.key) > 0; }
+        bool operator()(const Keyed& a, const Keyed& b) const
+        {
+            if (a.keyed && b.keyed)
+                return CompareTextSortKeys(a.key, b.key) > 0;
+            const std::string_view x = a.dir.path, y = b.dir.path;
+            const size_t same = CommonLength(x, y);
+            const size_t cut = same == 0 ? 0 : x.rfind('/', same - 1) + 1;  // npos + 1 is 0
+            return (a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
+                                     : CompareText(x.substr(cut), y.substr(cut))) > 0;
+        }
     };
 
-    bool sorted_;
+    static size_t CommonLength(std::string_view x, std::string_view y)
+    {
+        const size_t n = std::min(x.size(), y.size());
+        size_t i = 0;
+        for (uint64_t wx, wy; i + 8 <= n; i += 8) {
+            std::memcpy(&wx, x.data() + i, 8);
+            std::memcpy(&wy, y.data() + i, 8);
+            if (wx != wy)
+                break;
+        }
+        while (i < n && x[i] == y[i])
+            ++i;
+        return i;
+    }
+
+    static bool IsValidUtf8(std::string_view s)
+    {
+        size_t i = 0;
+        for (uint64_t w; i + 8 <= s.size(); i += 8) {
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080u)
+                break;
+        }
+        while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+            ++i;
+        if (i == s.size())
+            return true;  // plain ASCII, the common case
+        for (char32_t c : DecodeUtf8(s))
+            if (c >= 0xDC80 && c <= 0xDCFF)  // a byte that was not part of valid UTF-8
+                return false;
+        return true;
+    }
+
+    void Push(TQueuedDir dir)
+    {
+        static const bool mayCut = CompareTextSkipsCommonFolders();
+        const bool keyed = !mayCut || dir.path.size() <= MaxKeyedPath;
+        TextSortKey key = keyed ? MakeTextSortKey(dir.path) : TextSortKey();
+        const bool utf8 = !keyed && IsValidUtf8(dir.path);
+        heap_.push({keyed, utf8, std::move(key), std::move(dir)});
+    }
+    TQueuedDir Pop()
+    {
+        TQueuedDir dir = std::move(const_cast<Keyed&>(heap_.top()).dir);
+        heap_.pop();
+        return dir;
+    }
+
     std::unordered_set<std::string> mountPoints_;
+    std::vector<TQueuedDir> front_;
     std::priority_queue<Keyed, std::vector<Keyed>, ComesLater> heap_;
     std::deque<TQueuedDir> fifo_;
 };
@@ -131,39 +274,45 @@ bool TzkFindFile::PassesReadOnlyRule(int attr) const
 void TzkFindFile::ScanTree(const std::string& path)
 {
     const std::string start = WithTrailingSeparator(path);
-    TWorkList workList(Sorted, MountPointsBelow(start, ReadMountTable()));
-    workList.Add({start, nullptr, 0});
-    bool first = true;
+    TWorkList workList(MountPointsBelow(start, ReadMountTable()));
+    TOpenFolders openFolders;
+    workList.Add({start, nullptr, 0}, false);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
         auto listing = std::make_shared<TDirectory>();
-        if (dir.parent)
-            listing->OpenAt(dir.parent, dir.path.c_str() + dir.nameStart);
-        else
-            listing->Open(dir.path, first);
-        first = false;
-        dir.parent.reset();
-        AddSubdirectories(workList, dir.path, *listing);
+        auto folder = std::make_shared<TFolderNode>();
+        folder->parent = std::move(dir.parent);
+        if (folder->parent) {
+            folder->name = dir.path.substr(dir.nameStart);
+            if (const auto parent = openFolders.HandleOf(folder->parent))
+                listing->OpenAt(parent, folder->name.c_str());
+        } else {
+            listing->Open(dir.path, true);
+        }
+        if (listing->Handle())
+            openFolders.Keep(folder, listing->Handle());
+        AddSubdirectories(workList, dir.path, *listing, folder);
         ScanDirectory(dir.path, listing);
+        workList.Settle(Sorted);
         if (Aborted)
             break;
     }
 }
 
-void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing)
+void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
+                                    const std::shared_ptr<TFolderNode>& folder)
 {
     const std::string dir = WithTrailingSeparator(path);
-    // A breadth-first walk would hold a whole level of folders open; beyond a few, paths are used.
-    const bool share = TDirHandle::Live() <= MaxSharedHandles;
+    const bool sorted = Sorted;
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
         std::string sub = dir;
         sub += listing.Name(i);
         if (!workList.IsMountPoint(sub))
-            workList.Add({std::move(sub), share ? listing.Handle() : nullptr, dir.size()});
+            workList.Add({std::move(sub), folder, dir.size()}, sorted);
     }
 }
 

@@ -11,19 +11,25 @@
 
 class TDirectory;
 
+// The special attributes a listed entry may carry, in the order of their bits.
 enum TAttrOption { ffReadOnly, ffHidden, ffSysFile, ffVolumeID, ffDirectory };
 
 // A set of TAttrOption in one byte: bit n stands for the option of ordinal n.
 class TAttrOptions {
 public:
+    // The empty set.
     constexpr TAttrOptions() = default;
+    // The set of the options given.
     constexpr TAttrOptions(std::initializer_list<TAttrOption> options)
     {
         for (TAttrOption o : options)
             bits_ |= static_cast<uint8_t>(1u << o);
     }
+    // Whether the option is in the set.
     constexpr bool Contains(TAttrOption o) const { return (bits_ >> o) & 1u; }
+    // The set as its byte: bit n for the option of ordinal n.
     constexpr uint8_t Bits() const { return bits_; }
+    // Two sets are equal when they hold the same options.
     constexpr bool operator==(const TAttrOptions&) const = default;
 
 private:
@@ -33,41 +39,50 @@ private:
 // Raised before a directory is listed; setting Abort stops the run.
 using TNewPathEvent = std::function<void(TObject* Sender, std::string NewPath, bool& Abort)>;
 
+// Lists the entries of one folder, or of a whole tree, whose names match Filter and whose attributes pass
+// the filter, into Files. A tree is walked through open folders: no link is followed below Directory.
 class TzkFindFile : public TComponent {
 public:
+    // Default settings (see the fields below); the owner frees the finder with itself.
     explicit TzkFindFile(TComponent* AOwner);
+    // Frees Files.
     ~TzkFindFile() override;
 
     // Runs one search with the current settings; the results are Files and the totals.
     virtual void Execute();
 
-    // Settings
-    TAttrOptions Attributes{ffReadOnly, ffHidden, ffSysFile};
-    std::string Directory;
-    std::string Filter = "*.*";
-    bool Recurse = false;
-    bool Sorted = true;
-    bool StrictRO = false;
+    // Settings, read and written directly; a change from an event handler applies from the next step.
+    TAttrOptions Attributes{ffReadOnly, ffHidden, ffSysFile};  // special attributes a listed entry may carry
+    std::string Directory;    // where to search; it may be reached through a link its caller names
+    std::string Filter = "*.*";  // name pattern, letter case ignored
+    bool Recurse = false;     // also every folder below Directory
+    bool Sorted = true;       // matches and folders in the order of the line-list comparison
+    bool StrictRO = false;    // leave read-only entries out unless ffReadOnly is in Attributes
 
     // Events
-    TNotifyEvent BeforeExecute;
-    TNotifyEvent AfterExecute;
-    TNewPathEvent OnNewPath;
+    TNotifyEvent BeforeExecute;  // at the start of each run
+    TNotifyEvent AfterExecute;   // at the end of each run, also after an abort
+    TNewPathEvent OnNewPath;     // before each folder is listed, with its path ending in "/"
 
     // Results of the last run
-    TStringList* Files;
-    bool Aborted = false;
-    uint32_t TotalSize = 0;
-    int32_t DirCount = 0;
-    int32_t FileCount = 0;
+    TStringList* Files;        // one full path per listed entry, owned by the finder
+    bool Aborted = false;      // set when an OnNewPath handler stopped the run
+    uint32_t TotalSize = 0;    // sum of the listed entries' sizes, modulo 2^32
+    int32_t DirCount = 0;      // listed entries that are folders
+    int32_t FileCount = 0;     // listed entries that are not
 
 private:
+    struct TFolderNode;
     struct TQueuedDir;
+    class TOpenFolders;
     class TWorkList;
 
+    // Walks the tree below `path`, each folder opened through its parent's open handle.
     void ScanTree(const std::string& path);
     // Lists the matches of one directory; `listing` is its entries when the walk has read them already.
     void ScanDirectory(const std::string& path, const std::shared_ptr<TDirectory>& listing = nullptr);
-    void AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing);
+    // Queues the subfolders of `listing`, the open folder `folder`.
+    void AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
+                           const std::shared_ptr<TFolderNode>& folder);
     bool PassesReadOnlyRule(int attr) const;
 };

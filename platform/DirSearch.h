@@ -43,16 +43,22 @@ public:
 #else
     using Native = int;
 #endif
+    // Takes over the open descriptor.
     explicit TDirHandle(Native fd) : fd_(fd) { ++live_; }
+    // Closes it.
     ~TDirHandle();
     TDirHandle(const TDirHandle&) = delete;
     TDirHandle& operator=(const TDirHandle&) = delete;
 
+    // The descriptor, to open entries relative to it.
     Native Fd() const { return fd_; }
 #if defined(_WIN32)
     // Windows opens a folder by its path; the open handle keeps that path from being renamed meanwhile.
     std::string Path;
 #endif
+    // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
+    // a symbolic link or anything but a folder.
+    static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name);
     // How many are open in this thread, so that a walk can bound the descriptors it keeps.
     static int Live() { return live_; }
 
@@ -66,6 +72,7 @@ private:
 // not carry them intact, and so are "." and "..". The directory stays open for the per-entry look-ups.
 class TDirectory {
 public:
+    // Nothing read yet.
     TDirectory() = default;
     TDirectory(const TDirectory&) = delete;
     TDirectory& operator=(const TDirectory&) = delete;
@@ -78,7 +85,9 @@ public:
     // The open directory, to open its subfolders relative to it; empty when it could not be opened.
     const std::shared_ptr<TDirHandle>& Handle() const { return handle_; }
 
+    // How many entries were read.
     size_t Count() const { return types_.size(); }
+    // The name of entry i.
     std::string_view Name(size_t i) const
     {
         return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1};
@@ -87,12 +96,14 @@ public:
     bool IsSubdirectory(size_t i);
 
     // The attribute word and size of entry i, as a search reports them; false for an entry that is never
-    // listed: a symbolic link, a FIFO, socket or device node, or one that has vanished.
+    // listed: a symbolic link, a FIFO, socket or device node, or one that has vanished. faReadOnly means
+    // this process may not write it: for an ordinary user, what the kernel's permission check says; for
+    // root, which may write anything, no write bit at all or the immutable attribute.
     bool Describe(size_t i, int& attr, uint32_t& size);
 
 private:
 #if defined(_WIN32)
-    int Read(void* folder, const std::string& path);
+    int Read(std::shared_ptr<TDirHandle> folder);
     std::vector<int> attrs_;
     std::vector<uint32_t> sizes_;
 #else
@@ -109,10 +120,11 @@ private:
 // An open search: the listing it walks and where it stands.
 struct TSearchState;
 
+// One search: the entry it stands at, and the search itself in FindHandle.
 struct TSearchRec {
     std::string Name;   // the entry's name, without its directory
     uint32_t Size = 0;  // the low 32 bits of the file's size; 0 for a directory
-    int Attr = 0;       // faDirectory, faHidden (a name starting with "."), faReadOnly (no write bit at all), faArchive (files)
+    int Attr = 0;       // faDirectory, faHidden (a name starting with "."), faReadOnly (see Describe), faArchive (files)
     std::shared_ptr<TSearchState> FindHandle;
 };
 
@@ -122,6 +134,7 @@ struct TSearchRec {
 int FindFirst(const std::string& pattern, int attr, TSearchRec& F);
 // The same over a directory already read, so that one read can serve several searches.
 int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F);
+// The next admitted entry: 0 with it in F, else non-zero.
 int FindNext(TSearchRec& F);
 // Ends the search; harmless when none is open.
 void FindClose(TSearchRec& F);
@@ -130,7 +143,9 @@ void FindClose(TSearchRec& F);
 // name, with or without a dot.
 class TNameMask {
 public:
+    // Prepares the mask once for many names.
     explicit TNameMask(std::string_view mask);
+    // Whether the name matches.
     bool Matches(std::string_view name) const;
 
 private:
@@ -140,4 +155,5 @@ private:
     std::u32string upper_;       // the mask as upper-cased code points
 };
 
+// One name against one mask.
 bool MatchesMask(std::string_view name, std::string_view mask);

@@ -21,6 +21,12 @@ TDirHandle::~TDirHandle()
     --live_;
 }
 
+std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name)
+{
+    const int fd = ::openat(parent.Fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? nullptr : std::make_shared<TDirHandle>(fd);
+}
+
 namespace {
 
 bool IsDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
@@ -36,6 +42,17 @@ unsigned char TypeOfMode(mode_t m)
     if (S_ISLNK(m))
         return DT_LNK;
     return DT_FIFO;  // FIFOs, sockets and devices are treated alike: never listed
+}
+
+// Whether this process may not write the entry. The kernel's own check answers for an ordinary user, so
+// another user's file counts as read-only whatever its bits; root passes that check for nearly anything,
+// so for root a file without any write bit, or one marked immutable, is the read-only one.
+bool IsWriteProtected(int folder, const char* name, const struct statx& st)
+{
+    if (::geteuid() != 0)
+        return ::faccessat(folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0;
+    const bool immutable = (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
+    return (st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || immutable;
 }
 
 int ErrorOf(int err) { return err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND; }
@@ -105,18 +122,19 @@ bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
 {
     if (types_[i] != DT_UNKNOWN && types_[i] != DT_DIR && types_[i] != DT_REG)
         return false;
-    struct stat st{};
-    if (::fstatat(fd_, names_.data() + offsets_[i], &st, AT_SYMLINK_NOFOLLOW) != 0)
+    const char* name = names_.data() + offsets_[i];
+    struct statx st{};
+    if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_SIZE, &st) != 0)
         return false;
-    types_[i] = TypeOfMode(st.st_mode);
+    types_[i] = TypeOfMode(st.stx_mode);
     if (types_[i] != DT_DIR && types_[i] != DT_REG)
         return false;
     attr = types_[i] == DT_DIR ? faDirectory : faArchive;
     if (names_[offsets_[i]] == '.')
         attr |= faHidden;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (IsWriteProtected(fd_, name, st))
         attr |= faReadOnly;
-    size = types_[i] == DT_DIR ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(st.st_size));
+    size = types_[i] == DT_DIR ? 0 : static_cast<uint32_t>(st.stx_size);
     return true;
 }
 

@@ -1,14 +1,13 @@
-// Stand-in for the platform's file streams behind the line lists: whole-file reads and writes of bytes.
+// Stand-in for the platform's file streams behind the line lists: files reached through open folders,
+// read whole and replaced whole, so that a folder changed by its owner during a run is never a way around.
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
-// Reads the whole file. Only a regular file is read: a FIFO, socket or device of that name fails at once
-// rather than blocking. Throws EFOpenError("Cannot open file <path>").
-std::string ReadFileBytes(const std::string& path);
-
-// Who may reach a file: its permission bits and owner, so that a copy can be given the same.
+// Who may reach a file: its permission bits, owner and group, so that a copy can be given the same.
 struct FileAccess {
     unsigned mode = 0;  // permission bits only (0777)
     unsigned uid = 0;
@@ -18,15 +17,89 @@ struct FileAccess {
 #endif
 };
 
-// The access of an existing regular file, without following a symbolic link; nothing when it has none.
-std::optional<FileAccess> FileAccessOf(const std::string& path);
+#ifdef _WIN32
+using TNativeHandle = void*;  // a HANDLE
+#else
+using TNativeHandle = int;  // a file descriptor
+#endif
 
-// Creates the file anew, or truncates it in place when it exists, and writes the bytes as they stand,
-// then flushes them to disk (and, for a new file, its folder). The space is reserved before the first old
-// byte is overwritten, so a full disk leaves an existing file whole where the file system can reserve.
-// A symbolic link or any other non-regular file at that path is never written
-// through. With `access` given the file gets exactly those permission bits and, where this process may,
-// that owner and group; otherwise a new file gets the default bits and an existing one keeps its own.
-// Throws EFCreateError("Cannot create file <path>") or EWriteError("Stream write error").
-void WriteFileBytes(const std::string& path, const std::string& bytes,
-                    const std::optional<FileAccess>& access = std::nullopt);
+// One open folder or file, closed when the last owner lets go. Every open below a folder goes through it.
+class TFileHandle {
+public:
+    // No handle.
+    TFileHandle() = default;
+    // Takes over an open handle (or an invalid one, from a failed open).
+    explicit TFileHandle(TNativeHandle handle);
+    // Closes the handle.
+    ~TFileHandle();
+    // Handles move; the one moved from is left without.
+    TFileHandle(TFileHandle&& other) noexcept;
+    TFileHandle& operator=(TFileHandle&& other) noexcept;
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    // Whether it holds an open handle.
+    bool IsOpen() const;
+    // The system's handle, to open or act relative to it.
+    TNativeHandle Native() const { return handle_; }
+    // Hands the handle over to the caller, who closes it.
+    TNativeHandle Release();
+
+private:
+#ifdef _WIN32
+    TNativeHandle handle_ = nullptr;
+#else
+    TNativeHandle handle_ = -1;
+#endif
+};
+
+// A file named by a path: the open folder it is in, its name there, and the path for error texts. The folder
+// is opened once; the file and its copy are then opened, created and replaced through it, never by path.
+struct TFileSpot {
+    std::shared_ptr<const TFileHandle> Folder;  // not open when the path cannot be reached (see LocateFile)
+    std::string Name;
+    std::string Path;
+
+    // The file beside this one whose name and path carry `suffix` ("prefs.js" -> "prefs.js.bak").
+    TFileSpot WithSuffix(const std::string& suffix) const { return {Folder, Name + suffix, Path + suffix}; }
+};
+
+// Opens the folder of `path` one component at a time, from "/" for an absolute path or the current folder
+// otherwise, following no symbolic link on the way; no path length limit applies. The folder is left
+// unopened when a component has gone, is a link, or is not a folder: the open or save then fails as for a
+// file that has gone. Drive roots are mount points and so have no link in their own path.
+TFileSpot LocateFile(const std::string& path);
+
+// A regular file open for reading, with what its open handle says of it.
+struct TReadFile {
+    TFileHandle Handle;  // open for reading
+    uint64_t Size = 0;   // in bytes, when it was opened
+    FileAccess Access;   // bits, owner and group, from the handle itself
+};
+
+// Opens the file of `spot` for reading: never through a symbolic link, only a regular file (a FIFO or
+// device of that name fails at once rather than blocking). Throws EFOpenError("Cannot open file <path>").
+TReadFile OpenForReading(const TFileSpot& spot);
+
+// Reads the whole open file, at most `limit` bytes: a file that is or grows longer raises EMemoCapacity
+// ("Text exceeds memo capacity") before more than `limit` bytes are held. Throws EFOpenError on a read error.
+std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit);
+
+// Replaces the file of `spot` with one holding `bytes`: a new file is made beside it under a hidden
+// temporary name, written, flushed to disk, renamed over the name and the folder flushed, so the name holds
+// the old or the new content whatever happens, and a link or hard link at the name is replaced as a name,
+// never written through. With `like` the new file gets that file's owner and group (where this process
+// may), its permission bits and its extended attributes (ACLs, security labels, where the file system has
+// them); without it, the bits a new file gets. Any failure removes the temporary file and leaves the name
+// as it was. Throws EFCreateError("Cannot create file <path>") when the new file cannot be made or put in
+// place, EWriteError("Stream write error") when its bytes cannot all be written (a full disk).
+void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFile* like = nullptr);
+
+// The whole file at `path` (LocateFile, OpenForReading, ReadAll without a limit below memory's).
+std::string ReadFileBytes(const std::string& path);
+// ReplaceFile for the file at `path`, with the default bits of a new file.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Test seam: called at each write and flush step of ReplaceFile, so that a test can stop the process
+// at any of them. Empty by default.
+void SetSaveStepHook(std::function<void()> hook);

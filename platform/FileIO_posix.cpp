@@ -4,141 +4,286 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <limits>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+// ---- handles ----
+
+TFileHandle::TFileHandle(TNativeHandle handle) : handle_(handle) {}
+
+TFileHandle::~TFileHandle()
+{
+    if (handle_ >= 0)
+        ::close(handle_);
+}
+
+TFileHandle::TFileHandle(TFileHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (handle_ >= 0)
+            ::close(handle_);
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+bool TFileHandle::IsOpen() const { return handle_ >= 0; }
+
+TNativeHandle TFileHandle::Release() { return std::exchange(handle_, -1); }
 
 namespace {
 
-// Closes the descriptor on every way out of a function.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-bool IsRegular(int fd)
+std::function<void()>& SaveStepHook()
 {
-    struct stat st{};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    static std::function<void()> hook;
+    return hook;
 }
 
-void WriteAll(int fd, const std::string& bytes)
+void SaveStep()
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw EWriteError();
-        done += static_cast<size_t>(n);
-    }
+    if (SaveStepHook())
+        SaveStepHook()();
 }
 
-// Gives an existing or new file the wanted access. The owner can only be handed over by a privileged
-// process; an ordinary user's copy stays its own, which is as far as it may go.
-void ApplyAccess(int fd, const FileAccess& access, const std::string& path)
-{
-    if (::fchown(fd, access.uid, access.gid) != 0 && errno != EPERM)
-        throw EFCreateError(path);
-    if (::fchmod(fd, access.mode & 0777) != 0)
-        throw EFCreateError(path);
-}
+int FolderOf(const TFileSpot& spot) { return spot.Folder ? spot.Folder->Native() : -1; }
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path)
+void SetSaveStepHook(std::function<void()> hook) { SaveStepHook() = std::move(hook); }
+
+// ---- finding a file's folder ----
+
+TFileSpot LocateFile(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string_view folders = slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+    // Only search permission is needed on the way down; the last folder is opened for reading where it
+    // may be, since flushing a folder to disk needs a handle that can read it.
+    int fd = ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (fd >= 0 && start < folders.size()) {
+        size_t end = folders.find('/', start);
+        if (end == std::string_view::npos)
+            end = folders.size();
+        const std::string name(folders.substr(start, end - start));
+        start = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        const int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0) {
+        const int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (readable >= 0) {
+            ::close(fd);
+            fd = readable;
+        }
+    }
+    return {std::make_shared<const TFileHandle>(fd), slash == std::string::npos ? path : path.substr(slash + 1), path};
+}
+
+// ---- reading ----
+
+TReadFile OpenForReading(const TFileSpot& spot)
 {
     // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is refused right after.
-    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0 || !IsRegular(fd.get()))
-        throw EFOpenError(path);
+    TReadFile file;
+    file.Handle = TFileHandle(FolderOf(spot) < 0 || spot.Name.empty()
+                                  ? -1
+                                  : ::openat(FolderOf(spot), spot.Name.c_str(),
+                                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st{};
+    if (!file.Handle.IsOpen() || ::fstat(file.Handle.Native(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(spot.Path);
+    file.Size = static_cast<uint64_t>(st.st_size);
+    file.Access = {static_cast<unsigned>(st.st_mode & 0777), st.st_uid, st.st_gid};
+    return file;
+}
+
+std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
+{
+    if (file.Size > limit)
+        throw EMemoCapacity();
     std::string bytes;
+    bytes.reserve(static_cast<size_t>(file.Size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        const ssize_t n = ::read(file.Handle.Native(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw EFOpenError(path);
         if (n == 0)
             break;
+        if (static_cast<uint64_t>(n) > limit - bytes.size())
+            throw EMemoCapacity();  // the file grew while it was read
         bytes.append(buf, static_cast<size_t>(n));
     }
     return bytes;
 }
 
-std::optional<FileAccess> FileAccessOf(const std::string& path)
-{
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileAccess{static_cast<unsigned>(st.st_mode & 0777), st.st_uid, st.st_gid};
-}
+// ---- replacing ----
 
 namespace {
 
-// Reserves the blocks the new content needs before any old byte is overwritten, so a full disk is found
-// while the file is still whole. File systems that cannot reserve just go on; the write then reports it.
+constexpr size_t WriteChunk = size_t{1} << 20;
+constexpr size_t MaxNameLength = 255;
+
+// ".prefs.js.unblurbed-Ab3xYz": hidden, says whose it is, and is never the name of a file the walk lists.
+std::string TemporaryName(const std::string& name)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        throw EFCreateError(name);
+    std::string suffix = ".unblurbed-";
+    for (unsigned char r : random)
+        suffix += Letters[r % (sizeof Letters - 1)];
+    return "." + name.substr(0, MaxNameLength - 1 - suffix.size()) + suffix;
+}
+
+// A new file under a temporary name, removed again unless it has been put in place.
+class TTemporaryFile {
+public:
+    TTemporaryFile(int folder, const TFileSpot& spot, mode_t mode) : folder_(folder)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = TemporaryName(spot.Name);
+            fd_ = TFileHandle(::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (fd_.IsOpen() || errno != EEXIST)
+                break;
+        }
+        if (!fd_.IsOpen())
+            throw EFCreateError(spot.Path);
+    }
+    ~TTemporaryFile()
+    {
+        if (!renamed_)
+            ::unlinkat(folder_, name_.c_str(), 0);
+    }
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    int Fd() const { return fd_.Native(); }
+    void Close()
+    {
+        if (::close(fd_.Release()) != 0)
+            throw EWriteError();
+    }
+    void RenameOver(const TFileSpot& spot)
+    {
+        if (::renameat(folder_, name_.c_str(), folder_, spot.Name.c_str()) != 0)
+            throw EFCreateError(spot.Path);
+        renamed_ = true;
+    }
+
+private:
+    int folder_;
+    std::string name_;
+    TFileHandle fd_;
+    bool renamed_ = false;
+};
+
+// ACLs and security labels go with the content; a file system or process that cannot take one just
+// does without, as a copy made by hand would.
+void CopyExtendedAttributes(int from, int to)
+{
+    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
+    if (listSize <= 0)
+        return;
+    std::vector<char> names(static_cast<size_t>(listSize));
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got <= 0)
+        return;
+    for (size_t i = 0; i < static_cast<size_t>(got); i += std::char_traits<char>::length(names.data() + i) + 1) {
+        const char* name = names.data() + i;
+        const ssize_t valueSize = ::fgetxattr(from, name, nullptr, 0);
+        if (valueSize < 0)
+            continue;
+        std::vector<char> value(static_cast<size_t>(valueSize));
+        const ssize_t n = ::fgetxattr(from, name, value.data(), value.size());
+        if (n >= 0)
+            ::fsetxattr(to, name, value.data(), static_cast<size_t>(n), 0);
+    }
+}
+
+// The owner can only be handed over by a privileged process; an ordinary user's file stays its own.
+void GiveAccessOf(const TReadFile& like, int fd, const std::string& path)
+{
+    if (::fchown(fd, like.Access.uid, like.Access.gid) != 0 && errno != EPERM)
+        throw EFCreateError(path);
+    CopyExtendedAttributes(like.Handle.Native(), fd);
+    if (::fchmod(fd, like.Access.mode & 0777) != 0)
+        throw EFCreateError(path);
+}
+
+// Reserves the blocks first, so that a full disk is found before 300 MB have been written for nothing.
 void ReserveSpace(int fd, size_t size)
 {
-    if (size == 0)
-        return;
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 && (errno == ENOSPC || errno == EDQUOT))
+    if (size > 0 && ::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0 && (errno == ENOSPC || errno == EDQUOT))
         throw EWriteError();
 }
 
-// A new name is only durable once its folder is on disk too.
-void SyncFolderOf(const std::string& path)
+void WriteAll(int fd, const std::string& bytes)
 {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min(WriteChunk, bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EWriteError();
+        done += static_cast<size_t>(n);
+        SaveStep();
+    }
+}
+
+// A renamed name is only durable once its folder is on disk too. A folder that could only be opened for
+// the walk down (no read permission) cannot be flushed by this process; the rename stands all the same.
+void SyncFolder(int folder)
+{
+    if (::fsync(folder) != 0 && errno != EBADF)
         throw EWriteError();
+    SaveStep();
 }
 
 }  // namespace
 
-void WriteFileBytes(const std::string& path, const std::string& bytes, const std::optional<FileAccess>& access)
+void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFile* like)
 {
-    // Refuse anything but a regular file before opening it: opening a device for writing can act on it.
-    struct stat st{};
-    const bool existed = ::lstat(path.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode))
-        throw EFCreateError(path);
-    // A new file starts with no access for others until it has its final bits, so a copy of a private
-    // file is never readable by others, even for a moment.
-    const mode_t createMode = access ? 0600 : 0666;
-    FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                         createMode));
-    if (fd.get() < 0 || !IsRegular(fd.get()))
-        throw EFCreateError(path);
-    if (access)
-        ApplyAccess(fd.get(), *access, path);
-    ReserveSpace(fd.get(), bytes.size());
-    // Overwrite from the start and cut what is left over, which ends as a truncate-and-write does.
-    WriteAll(fd.get(), bytes);
-    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+    const int folder = FolderOf(spot);
+    if (folder < 0 || spot.Name.empty())
+        throw EFCreateError(spot.Path);
+    // With a model the new file starts private and gets the model's bits once it is the model's owner's,
+    // so a copy of a private file is never readable by others, even for a moment.
+    TTemporaryFile temp(folder, spot, like ? 0600 : 0666);
+    if (like)
+        GiveAccessOf(*like, temp.Fd(), spot.Path);
+    ReserveSpace(temp.Fd(), bytes.size());
+    WriteAll(temp.Fd(), bytes);
+    if (::fsync(temp.Fd()) != 0)
         throw EWriteError();
-    if (::fsync(fd.get()) != 0)
-        throw EWriteError();
-    if (::close(fd.release()) != 0)
-        throw EWriteError();
-    if (!existed)
-        SyncFolderOf(path);
+    SaveStep();
+    temp.Close();
+    temp.RenameOver(spot);
+    SaveStep();
+    SyncFolder(folder);
 }
+
+std::string ReadFileBytes(const std::string& path)
+{
+    const TFileSpot spot = LocateFile(path);
+    return ReadAll(OpenForReading(spot), path, std::numeric_limits<uint64_t>::max());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) { ReplaceFile(LocateFile(path), bytes); }

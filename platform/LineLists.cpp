@@ -134,15 +134,16 @@ void TMemoLines::IndexFrom(size_t offset)
     }
 }
 
-void TMemoLines::LoadFromFile(const std::string& path)
+void TMemoLines::LoadFromFile(const std::string& path) { LoadFrom(OpenForReading(LocateFile(path)), path); }
+
+void TMemoLines::LoadFrom(const TReadFile& file, const std::string& path)
 {
-    SetText(NormalizeLineBreaks(ReadFileBytes(path)));
+    SetText(NormalizeLineBreaks(ReadAll(file, path, capacity_)));
 }
 
-void TMemoLines::SaveToFile(const std::string& path, const std::optional<FileAccess>& access) const
-{
-    WriteFileBytes(path, text_, access);
-}
+void TMemoLines::SaveToFile(const std::string& path) const { SaveTo(LocateFile(path)); }
+
+void TMemoLines::SaveTo(const TFileSpot& spot, const TReadFile* like) const { ReplaceFile(spot, text_, like); }
 
 std::string NormalizeLineBreaks(const std::string& bytes)
 {

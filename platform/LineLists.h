@@ -5,7 +5,6 @@
 #include "TextCompare.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +57,15 @@ public:
     void Add(const std::string& s) override;
     void Clear() override;
 
-    // The text becomes the file's bytes with every line break (CR LF, lone CR, lone LF) made CR LF.
+    // The text becomes the file's bytes with every line break (CR LF, lone CR, lone LF) made CR LF. The
+    // file is reached as LocateFile does; one larger than the capacity is refused before it is read.
     void LoadFromFile(const std::string& path);
-    // The file receives the text's bytes as they stand (see WriteFileBytes for how it is written).
-    void SaveToFile(const std::string& path, const std::optional<FileAccess>& access = std::nullopt) const;
+    // The same from a file already open, for a caller that goes on to replace it.
+    void LoadFrom(const TReadFile& file, const std::string& path);
+    // The file is replaced by a new one holding the text's bytes as they stand (see ReplaceFile).
+    void SaveToFile(const std::string& path) const;
+    // The same for a file already located, with the access and attributes of `like` when given.
+    void SaveTo(const TFileSpot& spot, const TReadFile* like = nullptr) const;
 
     const std::string& Text() const { return text_; }
     void SetText(const std::string& text);

@@ -71,27 +71,9 @@ bool LockLinkLive(int folderFd)
     return pid && (::kill(*pid, 0) == 0 || errno == EPERM);
 }
 
-// Opens the folder that holds the file, refusing a symbolic link as its last step.
-int OpenFolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 }  // namespace
 
 bool ProfileInUse(int profileFolderFd)
 {
     return LockLinkLive(profileFolderFd) || ParentLockHeld(profileFolderFd);
-}
-
-bool ProfileOfFileInUse(const std::string& path)
-{
-    const int folder = OpenFolderOf(path);
-    if (folder < 0)
-        return false;
-    const bool inUse = ProfileInUse(folder);
-    ::close(folder);
-    return inUse;
 }

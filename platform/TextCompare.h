@@ -19,5 +19,14 @@ struct TextSortKey {
 TextSortKey MakeTextSortKey(std::string_view text);
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
 
+// CompareText for two texts that are both valid UTF-8, compared in place: the collator stops at the first
+// difference that decides, so two long texts that differ early cost little.
+int CompareValidUtf8Text(std::string_view a, std::string_view b);
+
+// Whether two texts that begin with the same run of folders (the same bytes up to a "/") compare as what
+// follows that run does, so a comparison may skip it: true unless the locale weighs accents from the end
+// of the text, as Canadian French does.
+bool CompareTextSkipsCommonFolders();
+
 // The locale the comparison follows: from LC_ALL, LC_COLLATE or LANG, or "" for the root locale.
 std::string CollationLocaleName();

@@ -94,6 +94,24 @@ int CompareText(std::string_view a, std::string_view b)
     return CompareFolded(CaseFold(ca), CaseFold(cb));
 }
 
+int CompareValidUtf8Text(std::string_view a, std::string_view b)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(Collator(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                                static_cast<int32_t>(b.size()), &status);
+    if (U_FAILURE(status))
+        return CompareText(a, b);
+    if (r != UCOL_EQUAL)
+        return r == UCOL_LESS ? -1 : 1;
+    return CompareFolded(CaseFold(DecodeUtf8(a)), CaseFold(DecodeUtf8(b)));
+}
+
+bool CompareTextSkipsCommonFolders()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_getAttribute(Collator(), UCOL_FRENCH_COLLATION, &status) != UCOL_ON;
+}
+
 TextSortKey MakeTextSortKey(std::string_view text)
 {
     const std::u32string cps = DecodeUtf8(text);

@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PresenceCase{"blanksBefore", "  \t" + Line, PrefsAlreadyUnblurbed},
                       PresenceCase{"commentMarkerBefore", "// " + Line + "\n", PrefsAlreadyUnblurbed},
                       PresenceCase{"textAfter", Line + " // off\n", PrefsAlreadyUnblurbed},
+                      PresenceCase{"inAFileThatAlsoHoldsCode", "let x = 1;\n" + Line + "\n", PrefsAlreadyUnblurbed},
                       PresenceCase{"otherSpacing", "user_pref(\"mailnews.start_page.enabled\",false);", PrefsPatched},
                       PresenceCase{"trueInstead", "user_pref(\"mailnews.start_page.enabled\", true);", PrefsPatched},
                       PresenceCase{"otherCase", "user_pref(\"mailnews.start_page.enabled\", FALSE);", PrefsPatched},
@@ -170,6 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "// import export class\nuser_pref(\"browser.startup.homepage\", \"about:function\");\n"
                  "user_pref(\"a.b\", 'const var');\nuser_pref(\"x\", `let ${module}`);\nuser_pref(\"n\", 3);\n",
                  false},
+        CodeCase{"hashLineComments",
+                 "# Mozilla User Preferences\n# let the browser write this file, do not edit it\n"
+                 "user_pref(\"a\", 1); # var function\n",
+                 false},
+        CodeCase{"hashCommentEndsAtTheLineBreak", "# comment\rlet x = 1;", true},
+        CodeCase{"hashInsideAStringIsNoComment", "user_pref(\"a\", \"#\"); const x = 1;", true},
         CodeCase{"wordsInsideLongerWords", "user_pref(\"x\", functional_classes_letter);\nvariable imported;", false},
         CodeCase{"escapedQuoteStaysInString", "user_pref(\"a\", \"say \\\"function\\\" here\");", false},
         CodeCase{"unterminatedStringEndsAtLineBreak", "user_pref(\"a\n);\nfunction f(){}", true},
@@ -407,23 +414,23 @@ TEST_F(PrefsDir, CopyThatCannotBeCreatedLeavesTheFileUnchanged)
 // Links, immutable files, small disks and permission bits as POSIX has them; the Windows twin's own
 // cases are in the platform's tests.
 #if !defined(_WIN32)
-TEST_F(PrefsDir, PlantedLinkAsCopyIsNeverWrittenThrough)
+TEST_F(PrefsDir, PlantedLinkAsCopyIsReplacedNotWrittenThrough)
 {
     const std::string path = Prefs("a\n");
     const std::string victim = Prefs("precious", "elsewhere/victim");
     fs::create_symlink(victim, path + ".bak");
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); }), "Cannot create file " + path + ".bak");
+    EXPECT_EQ(PatchPrefsLines(work_, path), PrefsPatched);
     EXPECT_EQ(ReadRaw(victim), "precious");
-    EXPECT_EQ(ReadRaw(path), "a\n");
-    EXPECT_TRUE(fs::is_symlink(path + ".bak"));
+    EXPECT_FALSE(fs::is_symlink(path + ".bak"));
+    EXPECT_EQ(ReadRaw(path + ".bak"), "a\r\n" + Line + "\r\n");
 }
 
-TEST_F(PrefsDir, FileBehindALinkIsNeverRewritten)
+TEST_F(PrefsDir, FileBehindALinkIsNeverRead)
 {
     const std::string real = Prefs("a\n", "real/prefs.js");
     const std::string link = dir_ / "prefs.js";
     fs::create_symlink(real, link);
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, link); }), "Cannot create file " + link);
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { PatchPrefsLines(work_, link); }), "Cannot open file " + link);
     EXPECT_EQ(ReadRaw(real), "a\n");
     EXPECT_FALSE(fs::exists(link + ".bak"));
 }

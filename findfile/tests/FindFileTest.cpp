@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -201,6 +202,25 @@ TEST_F(Tree, SortedOrderComparesWholePaths)
     EXPECT_EQ(Visited(), Rooted({"R/", "R/e/", "R/\xc3\xa9/", "R/\xc3\xa9/a/", "R/e/z/"}));
 }
 
+// The same past the length where paths are compared from their last folder in common.
+TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
+{
+    const std::string deep(250, 'x');
+    Make({deep + "/e/z/", deep + "/\xc3\xa9/a/", deep + "/E/", deep + "/d/"});
+    TzkFindFile f(nullptr);
+    f.Directory = R + "/" + deep;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    const std::string D = "R/" + deep;
+    auto visited = Visited();
+    ASSERT_EQ(visited.size(), 7u);
+    // "E" and "e" compare equal and may come in either order.
+    if (visited[2] == R + "/" + deep + "/E/")
+        std::swap(visited[2], visited[3]);
+    EXPECT_EQ(visited, Rooted({D + "/", D + "/d/", D + "/e/", D + "/E/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
+}
+
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
 {
     Make({"b/c/", "a/z/", "a/z/deep/"});
@@ -267,6 +287,152 @@ TEST_F(Tree, WideTreeReachesEveryFolder)
             std::sort(items.begin(), items.end());
         EXPECT_EQ(items, expected) << "sorted " << sorted;
     }
+}
+
+// An event handler that switches Sorted off takes effect from the next step: the work list as it then
+// stands (the folders just queued in search order at its front) is used first in, first out.
+TEST_F(Tree, SortedSwitchedOffDuringAWalk)
+{
+    Make({"a/x/x1/", "a/y/", "b/c/"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.OnNewPath = [&](TObject*, std::string p, bool&) {
+        events_.push_back(p);
+        if (p == R + "/a/")
+            f.Sorted = false;
+    };
+    f.Execute();
+    if (SearchOrder("a").front() == "x")
+        EXPECT_EQ(Visited(), Rooted({"R/", "R/a/", "R/a/x/", "R/a/y/", "R/b/", "R/a/x/x1/", "R/b/c/"}));
+    else
+        EXPECT_EQ(Visited(), Rooted({"R/", "R/a/", "R/a/y/", "R/a/x/", "R/b/", "R/a/x/x1/", "R/b/c/"}));
+}
+
+// ---- depth ----
+
+namespace {
+
+// Folders nested `depth` deep, each named by `name`(level), made from inside since a path past the
+// system's limit cannot be named in one piece; `alsoAt`(folder, level) adds to each folder of the chain.
+// Gives the chain's relative path, each folder followed by "/".
+std::string MakeChain(const fs::path& top, int depth, const std::function<std::string(int)>& name,
+                      const std::function<void(int, int)>& alsoAt = {})
+{
+    std::string relative;
+    int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        if (alsoAt)
+            alsoAt(at, level);
+        const std::string n = name(level);
+        if (::mkdirat(at, n.c_str(), 0755) != 0)
+            throw std::runtime_error("mkdirat " + n);
+        const int next = ::openat(at, n.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        at = next;
+        relative += n + "/";
+    }
+    if (alsoAt)
+        alsoAt(at, depth);
+    ::close(at);
+    return relative;
+}
+
+void MakeFileAt(int folder, const char* name)
+{
+    ::close(::openat(folder, name, O_WRONLY | O_CREAT, 0644));
+}
+
+// fs::remove_all names each entry by its full path, which fails past the system's limit.
+void RemoveDeep(const fs::path& top)
+{
+    if (std::system(("rm -rf '" + top.string() + "'").c_str()) != 0)
+        throw std::runtime_error("rm -rf failed");
+}
+
+}  // namespace
+
+// 70 folders of 100 characters, each with a sibling holding a prefs.js: 141 folders, paths far past 4096
+// bytes, and more folders than the walk keeps open.
+TEST_F(Tree, DeepChainWithSiblingsIsWalkedWhole)
+{
+    const auto chain = [](int level) { return "c" + std::string(97, 'a' + level % 26) + std::to_string(10 + level); };
+    const auto sibling = [](int level) { return "s" + std::to_string(level); };
+    const std::string relative = MakeChain(root_, 70, chain, [&](int at, int level) {
+        if (level == 70) {
+            MakeFileAt(at, "prefs.js");
+            return;
+        }
+        ::mkdirat(at, sibling(level).c_str(), 0755);
+        const int s = ::openat(at, sibling(level).c_str(), O_RDONLY | O_DIRECTORY);
+        MakeFileAt(s, "prefs.js");
+        ::close(s);
+    });
+    // Sorted: down the chain first ("c" before "s"), then the siblings from the deepest up.
+    std::vector<std::string> folders{R + "/"}, files;
+    std::vector<std::string> prefixes{R + "/"};
+    for (int level = 0; level < 70; ++level)
+        prefixes.push_back(prefixes.back() + chain(level) + "/");
+    for (int level = 1; level <= 70; ++level)
+        folders.push_back(prefixes[static_cast<size_t>(level)]);
+    files.push_back(prefixes[70] + "prefs.js");
+    for (int level = 69; level >= 0; --level) {
+        folders.push_back(prefixes[static_cast<size_t>(level)] + sibling(level) + "/");
+        files.push_back(folders.back() + "prefs.js");
+    }
+    ASSERT_EQ(folders.size(), 141u);
+    ASSERT_GT(files.front().size(), 7000u);
+
+    for (bool sorted : {true, false}) {
+        TzkFindFile f(nullptr);
+        f.Directory = R;
+        f.Recurse = true;
+        f.Sorted = sorted;
+        f.Filter = "prefs.js";
+        Record(f);
+        events_.clear();
+        f.Execute();
+        auto visited = Visited();
+        auto items = Items(*f.Files);
+        if (!sorted) {
+            // Breadth first: the folders come level by level.
+            for (size_t i = 1; i < visited.size(); ++i)
+                EXPECT_LE(std::count(visited[i - 1].begin(), visited[i - 1].end(), '/'),
+                          std::count(visited[i].begin(), visited[i].end(), '/'));
+            std::sort(visited.begin(), visited.end());
+            std::sort(items.begin(), items.end());
+            std::sort(folders.begin(), folders.end());
+            std::sort(files.begin(), files.end());
+        }
+        // Compared whole, but reported by count: each path is over 7000 bytes.
+        EXPECT_TRUE(visited == folders) << visited.size() << " of 141 folders visited, sorted " << sorted;
+        EXPECT_TRUE(items == files) << items.size() << " of 71 files listed, sorted " << sorted;
+    }
+    RemoveDeep(root_ / relative.substr(0, relative.find('/')));
+}
+
+// A chain far deeper than the walk keeps folders open, in both orders.
+TEST_F(Tree, ChainOfThousandsOfFoldersReachesTheBottom)
+{
+    const std::string relative =
+        MakeChain(root_, 3000, [](int) { return std::string("d"); }, [](int at, int level) {
+            if (level == 3000)
+                MakeFileAt(at, "prefs.js");
+        });
+    for (bool sorted : {true, false}) {
+        TzkFindFile f(nullptr);
+        f.Directory = R;
+        f.Recurse = true;
+        f.Sorted = sorted;
+        f.Filter = "prefs.js";
+        int visits = 0;
+        f.OnNewPath = [&](TObject*, std::string, bool&) { ++visits; };
+        f.Execute();
+        EXPECT_EQ(visits, 3001);
+        EXPECT_EQ(Items(*f.Files), std::vector<std::string>{R + "/" + relative + "prefs.js"});
+    }
+    RemoveDeep(root_ / "d");
 }
 
 // ---- the starting directory ----

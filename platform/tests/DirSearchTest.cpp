@@ -109,14 +109,29 @@ TEST_F(SearchDir, AdmissionByMask)
                      {".hdir", {faDirectory | faHidden, 0}}}));
 }
 
-TEST_F(SearchDir, ReadOnlyMeansNoWriteBitAtAll)
+TEST_F(SearchDir, ForRootReadOnlyMeansNoWriteBitAtAll)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an ordinary user's read-only is the kernel's permission check";
     File("groupWritable", 1);
     fs::permissions(dir_ / "groupWritable", fs::perms::owner_read | fs::perms::group_write);
     fs::create_directory(dir_ / "lockedDir");
     fs::permissions(dir_ / "lockedDir", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(Search(D + "*", faDirectory),
               (Found{{"groupWritable", {faArchive, 1}}, {"lockedDir", {faDirectory | faReadOnly, 0}}}));
+}
+
+// Root may write a file whatever its bits say, so for root the immutable attribute makes one read-only too.
+TEST_F(SearchDir, ImmutableIsReadOnlyForRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marking a file immutable needs root";
+    File("frozen", 1);
+    if (std::system(("chattr +i '" + (dir_ / "frozen").string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system has no immutable attribute";
+    const Found found = Search(D + "*", 0);
+    std::system(("chattr -i '" + (dir_ / "frozen").string() + "'").c_str());
+    EXPECT_EQ(found, (Found{{"frozen", {faArchive | faReadOnly, 1}}}));
 }
 
 TEST_F(SearchDir, PatternSelectsInAnyCase)

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -63,58 +64,90 @@ TEST_F(FileIO, LoadRefusesWhatIsNotARegularFile)
     ::close(sock);
 }
 
-TEST_F(FileIO, SaveCreatesAnewTruncatesInPlaceAndKeepsTheFilesMode)
+// Whatever was at the name before (a hard link, a symbolic link, a FIFO) is replaced as a name: nothing
+// behind it is written, and every other name of the old file keeps the old bytes.
+TEST_F(FileIO, SaveReplacesTheNameAndNeverWritesThroughIt)
 {
     const fs::path file = dir_ / "prefs.js";
     WriteRaw(file, "a much longer old content than the new one");
-    fs::permissions(file, fs::perms(0640));
-    const fs::path link = dir_ / "hardlink";
-    fs::create_hard_link(file, link);
+    const fs::path hardLink = dir_ / "hardlink";
+    fs::create_hard_link(file, hardLink);
+    const fs::path target = dir_ / "victim";
+    WriteRaw(target, "untouched");
+    const fs::path link = dir_ / "link";
+    fs::create_symlink(target, link);
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-    WriteFileBytes(file, "new");
-    EXPECT_EQ(ReadRaw(file), "new");
-    EXPECT_EQ(ReadRaw(link), "new") << "rewritten in place, so every name of the file sees it";
-    EXPECT_EQ(ModeOf(file), 0640u);
-
-    WriteFileBytes(dir_ / "fresh", std::string("\0\r\n\xff", 4));
-    EXPECT_EQ(ReadRaw(dir_ / "fresh"), std::string("\0\r\n\xff", 4));
+    for (const fs::path& name : {file, link, fifo}) {
+        WriteFileBytes(name, std::string("\0\r\n\xff", 4));
+        EXPECT_EQ(ReadRaw(name), std::string("\0\r\n\xff", 4)) << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+    }
+    EXPECT_EQ(ReadRaw(hardLink), "a much longer old content than the new one");
+    EXPECT_EQ(ReadRaw(target), "untouched");
+    WriteFileBytes(dir_ / "fresh", "new");
+    EXPECT_EQ(ReadRaw(dir_ / "fresh"), "new");
 }
 
-TEST_F(FileIO, SaveWithAccessGivesTheCopyExactlyTheFilesBits)
+TEST_F(FileIO, SaveLikeAFileGivesItsBitsOwnerAndAttributes)
 {
     const fs::path file = dir_ / "prefs.js";
     WriteRaw(file, "x");
-    fs::permissions(file, fs::perms(0600));
-    const auto access = FileAccessOf(file);
-    ASSERT_TRUE(access.has_value());
-    EXPECT_EQ(access->mode, 0600u);
+    fs::permissions(file, fs::perms(0640));
+    const bool hasAttribute = ::setxattr(file.c_str(), "user.origin", "profile", 7, 0) == 0;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    const TFileSpot spot = LocateFile(file);
+    const TReadFile like = OpenForReading(spot);
+    EXPECT_EQ(like.Access.mode, 0640u);
+    EXPECT_EQ(like.Size, 1u);
 
     const fs::path copy = dir_ / "prefs.js.bak";
     WriteRaw(copy, "old wide-open copy");
     fs::permissions(copy, fs::perms(0666));
-    WriteFileBytes(copy, "x", access);
-    EXPECT_EQ(ModeOf(copy), 0600u) << "an old copy never keeps wider access than the file";
-    WriteFileBytes(dir_ / "new.bak", "x", access);
-    EXPECT_EQ(ModeOf(dir_ / "new.bak"), 0600u);
-    EXPECT_FALSE(FileAccessOf(dir_ / "absent").has_value());
+    ReplaceFile(spot.WithSuffix(".bak"), "x", &like);
+    EXPECT_EQ(ModeOf(copy), 0640u) << "an old copy never keeps wider access than the file";
+    struct stat st{};
+    ::lstat(copy.c_str(), &st);
+    EXPECT_EQ(st.st_uid, like.Access.uid);
+    EXPECT_EQ(st.st_gid, like.Access.gid);
+    if (hasAttribute) {
+        char value[16] = {};
+        EXPECT_EQ(::getxattr(copy.c_str(), "user.origin", value, sizeof value), 7);
+        EXPECT_STREQ(value, "profile");
+    }
 }
 
-TEST_F(FileIO, SaveNeverWritesThroughALinkOrIntoAnythingButARegularFile)
+// A link or anything but a folder anywhere on the way is a file that has gone, however long the path.
+TEST_F(FileIO, PathsAreFollowedFolderByFolderWithoutLinks)
 {
-    const fs::path target = dir_ / "victim";
-    WriteRaw(target, "untouched");
-    const std::string link = dir_ / "prefs.js.bak";
-    fs::create_symlink(target, link);
-    const std::string fifo = dir_ / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = dir_ / "folder";
-    fs::create_directory(folder);
-    const std::string noFolder = dir_ / "no" / "such.js";
+    WriteRaw(dir_ / "real" / "prefs.js", "x");
+    fs::create_directory_symlink(dir_ / "real", dir_ / "link");
+    WriteRaw(dir_ / "file", "x");
+    for (const std::string& path : {(dir_ / "link" / "prefs.js").string(), (dir_ / "file" / "prefs.js").string(),
+                                    (dir_ / "gone" / "prefs.js").string()}) {
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path); }), "Cannot open file " + path);
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(path, "y"); }), "Cannot create file " + path);
+    }
+    EXPECT_EQ(ReadRaw(dir_ / "real" / "prefs.js"), "x");
+    EXPECT_EQ(ReadFileBytes((dir_ / "." / "real" / "" / "prefs.js").string()), "x");
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes("real/prefs.js"), "x") << "a relative path starts at the current folder";
+    ASSERT_EQ(::chdir("/"), 0);
+}
 
-    for (const std::string& path : {link, fifo, folder, noFolder})
-        EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(path, "evil"); }), "Cannot create file " + path);
-    EXPECT_EQ(ReadRaw(target), "untouched");
-    EXPECT_TRUE(fs::is_symlink(link));
+// The names left in a folder after a failed save: the temporary file never stays behind.
+TEST_F(FileIO, AFailedSaveLeavesNoTemporaryFile)
+{
+    fs::create_directory(dir_ / "prefs.js");
+    const std::string path = dir_ / "prefs.js";
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(path, "x"); }), "Cannot create file " + path);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"prefs.js"});
 }
 
 TEST_F(FileIO, AFullDiskIsAStreamWriteError)
@@ -126,7 +159,11 @@ TEST_F(FileIO, AFullDiskIsAStreamWriteError)
     const std::string file = mnt / "prefs.js";
     WriteFileBytes(file, "old content");
     EXPECT_EQ(MessageOf<EWriteError>([&] { WriteFileBytes(file, std::string(1 << 20, 'x')); }), "Stream write error");
-    EXPECT_EQ(ReadRaw(file), "old content") << "a full disk is found before the file is touched";
+    EXPECT_EQ(ReadRaw(file), "old content") << "nothing is replaced";
     const std::string fresh = mnt / "fresh";
     EXPECT_EQ(MessageOf<EWriteError>([&] { WriteFileBytes(fresh, std::string(1 << 20, 'x')); }), "Stream write error");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(mnt))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"prefs.js"}) << "the temporary file is removed";
 }
