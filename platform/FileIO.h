@@ -14,6 +14,7 @@ struct FileAccess {
     unsigned gid = 0;
 #if defined(_WIN32)
     std::string security;  // the file's access list, a self-relative security descriptor, for a copy to take
+    unsigned attributes = 0;  // its read-only, hidden, system and archive attributes, for a copy to take
 #endif
 };
 

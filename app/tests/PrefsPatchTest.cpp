@@ -386,6 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#endif
+
 // ---- failures ----
 
 TEST_F(PrefsDir, LoadFailuresWriteNothing)
@@ -408,8 +410,6 @@ TEST_F(PrefsDir, CopyThatCannotBeCreatedLeavesTheFileUnchanged)
     EXPECT_EQ(MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); }), "Cannot create file " + path + ".bak");
     EXPECT_EQ(ReadRaw(path), "a\n");
 }
-
-#endif
 
 // Links, immutable files, small disks and permission bits as POSIX has them; the Windows twin's own
 // cases are in the platform's tests.

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// <windows.h> names its own ReplaceFileW so; ours is the one meant here.
+#undef ReplaceFile
 
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace testfiles;
 
@@ -107,15 +110,54 @@ TEST_F(WindowsFiles, PathPast260CharactersIsWrittenAndRead)
     EXPECT_EQ(ReadFileBytes(path), "new\r\n");
 }
 
-TEST_F(WindowsFiles, SaveIsSwappedInAndKeepsTheFilesAttributes)
+// As the patch pass does: the file stays open for reading while the copy and the file are replaced.
+TEST_F(WindowsFiles, SaveIsSwappedInWhileTheFileIsOpenAndKeepsItsAttributes)
 {
     const std::string path = PathOf("prefs.js");
     WriteRaw(path, "old");
     ASSERT_TRUE(::SetFileAttributesW(WideOf(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
-    WriteFileBytes(path, "patched");
-    EXPECT_EQ(ReadRaw(path), "patched");
-    EXPECT_TRUE(::GetFileAttributesW(WideOf(path).c_str()) & FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no work file left: " << NamesIn(dir_);
+    {
+        const TFileSpot spot = LocateFile(path);
+        const TReadFile file = OpenForReading(spot);
+        EXPECT_EQ(ReadAll(file, path, 100), "old");
+        ReplaceFile(spot.WithSuffix(".bak"), "patched", &file);
+        ReplaceFile(spot, "patched", &file);
+    }
+    for (const std::string& p : {path, path + ".bak"}) {
+        EXPECT_EQ(ReadRaw(p), "patched") << p;
+        EXPECT_TRUE(::GetFileAttributesW(WideOf(p).c_str()) & FILE_ATTRIBUTE_HIDDEN) << p;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no work file left: " << NamesIn(dir_);
+}
+
+// A save stopped at any step (a crash, a full disk) leaves the old text or the new one, and no work file.
+TEST_F(WindowsFiles, SaveStoppedAtAnyStepLeavesOldOrNewAndNoWorkFile)
+{
+    const std::string path = PathOf("prefs.js");
+    for (int stop = 0;; ++stop) {
+        WriteRaw(path, "old");
+        int step = 0;
+        SetSaveStepHook([&] {
+            if (step++ == stop)
+                throw std::runtime_error("stopped");
+        });
+        bool stopped = false;
+        try {
+            WriteFileBytes(path, "new");
+        } catch (const std::runtime_error&) {
+            stopped = true;
+        }
+        SetSaveStepHook(nullptr);
+        const std::string text = ReadRaw(path);
+        EXPECT_TRUE(text == "old" || text == "new") << "stopped at step " << stop << ": " << text;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+            << "stopped at step " << stop << ": " << NamesIn(dir_);
+        if (!stopped) {
+            EXPECT_EQ(text, "new");
+            EXPECT_GT(stop, 1) << "the write, the flush and the move each count as a step";
+            break;
+        }
+    }
 }
 
 TEST_F(WindowsFiles, FileHeldOpenByAnotherProgramIsLeftWholeAndReported)
@@ -132,7 +174,7 @@ TEST_F(WindowsFiles, FileHeldOpenByAnotherProgramIsLeftWholeAndReported)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no work file left: " << NamesIn(dir_);
 }
 
-TEST_F(WindowsFiles, LinkIsNeitherReadNorWrittenThrough)
+TEST_F(WindowsFiles, LinkIsNeitherReadNorWrittenThroughButReplacedAsAName)
 {
     const std::string target = PathOf("target.js");
     const std::string link = PathOf("prefs.js");
@@ -142,8 +184,23 @@ TEST_F(WindowsFiles, LinkIsNeitherReadNorWrittenThrough)
         ::GetFileAttributesW(WideOf(link).c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "this system makes no symbolic links here";
     EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(link); }), "Cannot open file " + link);
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(link, "x"); }), "Cannot create file " + link);
+    WriteFileBytes(link, "x");
     EXPECT_EQ(ReadRaw(target), "secret");
+    EXPECT_EQ(::GetFileAttributesW(WideOf(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+}
+
+// make windows puts a Unix link to a folder on N:, which Wine shows as a reparse point: a file below it is
+// out of reach, for reading and for saving alike, and the file it leads to stays as it was.
+TEST(MappedDriveFiles, FileBelowAFolderLinkIsNeitherReadNorWritten)
+{
+    if (!std::getenv("UNBLURBED_WINE_DRIVES"))
+        GTEST_SKIP() << "the fixture drives are mapped by make windows only";
+    const std::string through = "N:\\walk\\linked\\prefs.js";
+    const std::string before = ReadFileBytes("N:\\walk\\real\\prefs.js");
+    EXPECT_FALSE(LocateFile(through).Folder->IsOpen());
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(through); }), "Cannot open file " + through);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(through, "x"); }), "Cannot create file " + through);
+    EXPECT_EQ(ReadFileBytes("N:\\walk\\real\\prefs.js"), before);
 }
 
 // make windows maps these letters in its Wine prefix and sets their types in that prefix's registry.
