@@ -172,7 +172,7 @@ private:
                 return CompareTextSortKeys(a.key, b.key) > 0;
             const std::string_view x = a.dir.path, y = b.dir.path;
             const size_t same = CommonLength(x, y);
-            const size_t cut = same == 0 ? 0 : x.rfind('/', same - 1) + 1;  // npos + 1 is 0
+            const size_t cut = same == 0 ? 0 : x.rfind(PathDelim, same - 1) + 1;  // npos + 1 is 0
             return (a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
                                      : CompareText(x.substr(cut), y.substr(cut))) > 0;
         }

@@ -3,7 +3,7 @@
 #include "Utf8.h"
 #include "WinText.h"
 
-#include <windows.h>
+#include "WinOpen.h"
 
 #include <cstring>
 
@@ -33,24 +33,53 @@ int ErrorOf(DWORD err) { return err == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED
 
 // The folder opened for listing, never through a link or junction unless the caller allows it. Others may
 // read and write in it meanwhile but not rename or delete it, so the path stays this folder while it is read.
+constexpr DWORD FolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD FolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
 HANDLE OpenFolder(const std::wstring& path, bool followLink)
 {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
     if (!followLink)
         flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    return ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, flags, nullptr);
+    return ::CreateFileW(path.c_str(), FolderAccess, FolderSharing, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
-bool IsPlainFolder(HANDLE h, bool followLink)
+bool IsFolder(HANDLE h, bool followLink)
 {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    return followLink || !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (followLink) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        return ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    return IsPlainFolder(h);
+}
+
+std::string Joined(std::string path, const char* name)
+{
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path.push_back('\\');
+    return path + name;
 }
 
 }  // namespace
+
+// Opened inside the parent as the reparse point itself, and refused when it is one, so that a folder
+// swapped for a link or junction since it was listed is never entered.
+std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name)
+{
+    HANDLE h = OpenRelative(parent.Fd(), name,
+                            {FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT});
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    if (!IsPlainFolder(h)) {
+        ::CloseHandle(h);
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    auto folder = std::make_shared<TDirHandle>(h);
+    folder->Path = Joined(parent.Path, name);
+    return folder;
+}
 
 int TDirectory::Open(const std::string& path, bool followLink)
 {
@@ -58,28 +87,29 @@ int TDirectory::Open(const std::string& path, bool followLink)
     HANDLE h = OpenFolder(ExtendedPathOf(folder), followLink);
     if (h == INVALID_HANDLE_VALUE)
         return ErrorOf(::GetLastError());
-    if (!IsPlainFolder(h, followLink)) {
+    if (!IsFolder(h, followLink)) {
         ::CloseHandle(h);
         return ERROR_PATH_NOT_FOUND;
     }
-    return Read(h, folder);
+    auto handle = std::make_shared<TDirHandle>(h);
+    handle->Path = folder;
+    return Read(std::move(handle));
 }
 
 int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name)
 {
-    std::string path = parent->Path;
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path.push_back('\\');
-    path += name;
-    return Open(path, false);
+    std::shared_ptr<TDirHandle> folder = TDirHandle::OpenSubfolder(*parent, name);
+    if (!folder)
+        return ErrorOf(::GetLastError());
+    return Read(std::move(folder));
 }
 
 // Reads every entry with FindFirstFileExW, basic information (no short names) and large fetches. Links,
 // junctions and other reparse points are left out altogether: never listed and never walked.
-int TDirectory::Read(void* folder, const std::string& path)
+int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
 {
-    handle_ = std::make_shared<TDirHandle>(folder);
-    handle_->Path = path;
+    handle_ = std::move(folder);
+    const std::string& path = handle_->Path;
     names_.clear();
     offsets_.assign(1, 0);
     types_.clear();

@@ -72,3 +72,13 @@ int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
     const int r = Sign(a.collation.compare(b.collation));
     return r != 0 ? r : CompareFolded(a.folded, b.folded);
 }
+
+// The system's comparison takes UTF-16 in any case, so the texts cross to it as CompareText does.
+int CompareValidUtf8Text(std::string_view a, std::string_view b) { return CompareText(a, b); }
+
+// A locale that weighs accents from the end orders "cote" < "côte" < "coté" < "côté" as
+// "cote" < "coté" < "côte" < "côté"; there a text's end can outweigh a difference in the folders before it.
+bool CompareTextSkipsCommonFolders()
+{
+    return CompareText("c\xc3\xb4te", "cot\xc3\xa9") > 0;
+}
