@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -172,6 +174,29 @@ TEST_F(WinTree, MatchPastThe260CharacterLimitIsFound)
     f.Filter = "prefs.js";
     f.Recurse = true;
     EXPECT_EQ(Run(f, R), Prefixed({deep + "prefs.js"}));
+}
+
+// Wide enough that a breadth-first walk cannot keep every parent folder open: the folders closed on the
+// way are reopened inside their nearest open ancestor.
+TEST_F(WinTree, WideTreeReachesEveryFolder)
+{
+    std::vector<std::string> expected;
+    for (int i = 0; i < 150; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "d%03d", i);
+        Make({std::string(name) + "\\", std::string(name) + "\\sub\\", std::string(name) + "\\sub\\prefs.js"});
+        expected.push_back(R + name + "\\sub\\prefs.js");
+    }
+    for (bool sorted : {true, false}) {
+        TzkFindFile f(nullptr);
+        f.Filter = "prefs.js";
+        f.Recurse = true;
+        f.Sorted = sorted;
+        auto files = Run(f, R);
+        if (!sorted)
+            std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, expected) << "sorted " << sorted;
+    }
 }
 
 TEST_F(WinTree, NonAsciiNamesComeBackAsUtf8)
