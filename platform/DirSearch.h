@@ -53,7 +53,7 @@ public:
     // The descriptor, to open entries relative to it.
     Native Fd() const { return fd_; }
 #if defined(_WIN32)
-    // Windows opens a folder by its path; the open handle keeps that path from being renamed meanwhile.
+    // The folder's path, for the listing call that takes one; the open handle keeps it from being renamed meanwhile.
     std::string Path;
 #endif
     // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
