@@ -6,8 +6,9 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
 PREFIX ?= /usr/local
+WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: deps configure build run test check bench format install package clean
+.PHONY: deps configure build run test check bench format install package windows clean
 
 deps:
 	@scripts/install-deps
@@ -47,19 +48,7 @@ bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target findfile_bench mainform_paint_bench
 	BUILD_DIR=$(BUILD_DIR) bench/run
 
-# Formats the C++ sources in place with .clang-format.
-format:
-	scripts/check-format --fix
+PREFIX ?= /usr/local
+WINDOWS_BUILD_DIR ?= build-windows
 
-# DESTDIR is honoured, for staging: make install PREFIX=/usr DESTDIR=/tmp/stage
-install: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed desktop_files
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
-
-package: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed desktop_files
-	cd $(BUILD_DIR) && cpack -G DEB
-	@ls $(BUILD_DIR)/*.deb
-
-clean:
-	rm -rf $(BUILD_DIR) $(CHECK_DIR)
+.PHONY: deps configure build run test check bench format install package windows clean

@@ -161,7 +161,7 @@ void ForEachFixedDrive(const std::function<void(const std::string& Root)>& Searc
 {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const std::string root = DriveRootOf(letter);
-        if (GetDriveTypeA(root) == DRIVE_FIXED)
+        if (winapi::GetDriveTypeA(root) == winapi::DRIVE_FIXED)
             SearchRoot(root);
     }
 }

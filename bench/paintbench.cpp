@@ -57,7 +57,7 @@ double PaintShareOfInterval()
 
 int Measure(const std::string& tree, const std::string& label)
 {
-    ReplaceDriveTable({{'C', tree.back() == '/' ? tree : tree + "/", DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', tree.back() == '/' ? tree : tree + "/", winapi::DRIVE_FIXED}});
     SetMessageBoxHandler([](const TMessageBoxRequest&) { ++boxes; });
     Application->CreateForm(MainForm);
     TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;

@@ -27,8 +27,8 @@ constexpr size_t MaxKeyedPath = 256;
 
 std::string WithTrailingSeparator(std::string path)
 {
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
+    if (path.empty() || path.back() != PathDelim)
+        path.push_back(PathDelim);
     return path;
 }
 
@@ -172,7 +172,7 @@ private:
                 return CompareTextSortKeys(a.key, b.key) > 0;
             const std::string_view x = a.dir.path, y = b.dir.path;
             const size_t same = CommonLength(x, y);
-            const size_t cut = same == 0 ? 0 : x.rfind('/', same - 1) + 1;  // npos + 1 is 0
+            const size_t cut = same == 0 ? 0 : x.rfind(PathDelim, same - 1) + 1;  // npos + 1 is 0
             return (a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
                                      : CompareText(x.substr(cut), y.substr(cut))) > 0;
         }
@@ -330,7 +330,7 @@ void TzkFindFile::ScanDirectory(const std::string& path, const std::shared_ptr<T
     }
     TSearchRec rec;
     // A filter naming a subfolder searches there, so it needs a search of its own.
-    int found = listing && Filter.find('/') == std::string::npos
+    int found = listing && Filter.find(PathDelim) == std::string::npos
                     ? FindFirstIn(listing, Filter, SearchAttr, rec)
                     : FindFirst(dir + Filter, SearchAttr, rec);
     while (found == 0) {

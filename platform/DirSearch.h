@@ -1,4 +1,4 @@
-// Stand-in for the run-time library's directory search (FindFirst/FindNext/FindClose) over Linux directories.
+// Stand-in for the run-time library's directory search (FindFirst/FindNext/FindClose) over the system's directories.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,15 @@ enum : int {
     faAnyFile = 0x3F,
 };
 
-// What FindFirst and FindNext answer besides 0.
+// The separator of the system's paths.
+#if defined(_WIN32)
+constexpr char PathDelim = '\\';
+#else
+constexpr char PathDelim = '/';
+#endif
+
+// What FindFirst and FindNext answer besides 0. (A file that also includes <windows.h> includes this
+// header first: the system defines the same names, with the same values, as macros.)
 enum : int {
     ERROR_FILE_NOT_FOUND = 2,
     ERROR_PATH_NOT_FOUND = 3,
@@ -30,15 +38,24 @@ enum : int {
 // system a lookup of the whole path for each one.
 class TDirHandle {
 public:
+#if defined(_WIN32)
+    using Native = void*;  // a HANDLE opened on the folder
+#else
+    using Native = int;
+#endif
     // Takes over the open descriptor.
-    explicit TDirHandle(int fd) : fd_(fd) { ++live_; }
+    explicit TDirHandle(Native fd) : fd_(fd) { ++live_; }
     // Closes it.
     ~TDirHandle();
     TDirHandle(const TDirHandle&) = delete;
     TDirHandle& operator=(const TDirHandle&) = delete;
 
     // The descriptor, to open entries relative to it.
-    int Fd() const { return fd_; }
+    Native Fd() const { return fd_; }
+#if defined(_WIN32)
+    // The folder's path, for the listing call that takes one; the open handle keeps it from being renamed meanwhile.
+    std::string Path;
+#endif
     // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
     // a symbolic link or anything but a folder.
     static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name);
@@ -46,7 +63,7 @@ public:
     static int Live() { return live_; }
 
 private:
-    int fd_;
+    Native fd_;
     static thread_local int live_;
 };
 
@@ -85,10 +102,16 @@ public:
     bool Describe(size_t i, int& attr, uint32_t& size);
 
 private:
+#if defined(_WIN32)
+    int Read(std::shared_ptr<TDirHandle> folder);
+    std::vector<int> attrs_;
+    std::vector<uint32_t> sizes_;
+#else
     int Read(int fd);
+    int fd_ = -1;
+#endif
 
     std::shared_ptr<TDirHandle> handle_;
-    int fd_ = -1;
     std::vector<char> names_;       // every name, each followed by a zero byte
     std::vector<uint32_t> offsets_; // start of each name, plus one past the last
     std::vector<unsigned char> types_;  // the d_type of each entry, refined by fstatat where it was unknown

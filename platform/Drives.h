@@ -1,11 +1,13 @@
 // Stand-in for drive letters and GetDriveTypeA: the roots a run probes from A to Z, and the kind of each.
 #pragma once
 
-#include "MountTable.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+// In a namespace of their own, so that a file that also includes <windows.h> can tell them from the
+// system's GetDriveTypeA and DRIVE_* (which the Windows twin calls, and whose values these are).
+namespace winapi {
 
 // The values GetDriveTypeA answers with.
 enum : unsigned {
@@ -18,17 +20,19 @@ enum : unsigned {
     DRIVE_RAMDISK = 6,
 };
 
-// The root that stands for a drive letter 'A'..'Z': a folder ending in '/' (the mount point of a file
-// system), or an empty text when the letter has no drive.
-std::string DriveRootOf(char letter);
-
 // The kind of drive whose root this is; DRIVE_NO_ROOT_DIR for anything that is not a root of the table.
 unsigned GetDriveTypeA(const std::string& root);
+
+}  // namespace winapi
+
+// The root that stands for a drive letter 'A'..'Z'. On Windows the letter, a colon and a backslash; on
+// POSIX a folder ending in '/' (the mount point of a file system), or an empty text when the letter has no drive.
+std::string DriveRootOf(char letter);
 
 // One letter of the drive table.
 struct TDriveEntry {
     char letter;       // 'A'..'Z'
-    std::string root;  // ends with '/'
+    std::string root;  // ends with the path separator
     unsigned type;     // one of the DRIVE_ values
 };
 
@@ -36,6 +40,9 @@ struct TDriveEntry {
 // RestoreDriveTable goes back to the machine's own.
 void ReplaceDriveTable(std::vector<TDriveEntry> table);
 void RestoreDriveTable();
+
+#if !defined(_WIN32)
+#include "MountTable.h"
 
 // What the machine says of one mount beyond the table's line: whether its mount point is a folder, and
 // the block device behind it, if any.
@@ -60,3 +67,4 @@ std::vector<TDriveEntry> DriveTableOf(const std::vector<TMountEntry>& mounts, co
 
 // The machine's own probe: stat of the mount point and of the source device, and /sys/dev/block.
 TMountProbe ProbeMount(const TMountEntry& mount);
+#endif

@@ -12,6 +12,10 @@ struct FileAccess {
     unsigned mode = 0;  // permission bits only (0777)
     unsigned uid = 0;
     unsigned gid = 0;
+#if defined(_WIN32)
+    std::string security;  // the file's access list, a self-relative security descriptor, for a copy to take
+    unsigned attributes = 0;  // its read-only, hidden, system and archive attributes, for a copy to take
+#endif
 };
 
 #ifdef _WIN32

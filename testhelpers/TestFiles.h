@@ -8,8 +8,12 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 namespace testfiles {
 
@@ -29,11 +33,20 @@ inline void WriteRaw(const fs::path& p, const std::string& bytes)
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+inline long ProcessId()
+{
+#if defined(_WIN32)
+    return ::_getpid();
+#else
+    return ::getpid();
+#endif
+}
+
 // An empty folder of its own for the running test, named after it so that parallel tests never meet.
 inline fs::path FreshTestFolder(const std::string& prefix)
 {
     fs::path dir = fs::temp_directory_path() /
-                         (prefix + "-" + std::to_string(::getpid()) + "-" +
+                   (prefix + "-" + std::to_string(ProcessId()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -52,6 +65,7 @@ std::string MessageOf(const std::function<void()>& f)
     return "(nothing raised)";
 }
 
+#if !defined(_WIN32)
 // A small tmpfs mounted for as long as it lives, to try what a full disk does. Mounting needs root and a
 // sandbox that allows it: WhyNot says why there is none, for the test to skip with.
 class SmallDisk {
@@ -84,5 +98,7 @@ private:
     fs::path at_;
     std::string whyNot_;
 };
+
+#endif
 
 }  // namespace testfiles

@@ -169,12 +169,12 @@ void MainFormTest::DrivesCAndD()
     MakeFile(top / "F/prefs.js");  // optical
     MakeFile(top / "G/prefs.js");  // RAM disk
     ReplaceDriveTable({
-        {'A', Root("A"), DRIVE_REMOVABLE},
-        {'C', Root("C"), DRIVE_FIXED},
-        {'D', Root("D"), DRIVE_FIXED},
-        {'E', Root("E"), DRIVE_REMOTE},
-        {'F', Root("F"), DRIVE_CDROM},
-        {'G', Root("G"), DRIVE_RAMDISK},
+        {'A', Root("A"), winapi::DRIVE_REMOVABLE},
+        {'C', Root("C"), winapi::DRIVE_FIXED},
+        {'D', Root("D"), winapi::DRIVE_FIXED},
+        {'E', Root("E"), winapi::DRIVE_REMOTE},
+        {'F', Root("F"), winapi::DRIVE_CDROM},
+        {'G', Root("G"), winapi::DRIVE_RAMDISK},
     });
 }
 
@@ -350,7 +350,7 @@ void MainFormTest::runProbesEveryLetterFromAToZ()
     for (char letter = 'Z'; letter >= 'A'; --letter) {
         const std::string name(1, letter);
         MakeFile(top / name / "prefs.js");
-        table.push_back({letter, Root(name.c_str()), DRIVE_FIXED});
+        table.push_back({letter, Root(name.c_str()), winapi::DRIVE_FIXED});
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         status.push_back("Searching... " + Root(std::string(1, letter).c_str()));
@@ -376,7 +376,7 @@ void MainFormTest::runWithoutFixedDrives()
     const fs::path top = dir_->path().toStdString();
     MakeFile(top / "A/prefs.js");
     MakeFile(top / "Z/prefs.js");
-    ReplaceDriveTable({{'A', Root("A"), DRIVE_REMOVABLE}, {'Z', Root("Z"), DRIVE_REMOTE}});
+    ReplaceDriveTable({{'A', Root("A"), winapi::DRIVE_REMOVABLE}, {'Z', Root("Z"), winapi::DRIVE_REMOTE}});
     Build();
     RunLog log;
     Watch(log);
@@ -399,7 +399,7 @@ void MainFormTest::secondRunStartsFromAnEmptyListAndPositionZero()
 
     // Between the runs D goes away and C loses a file: nothing of the first list may remain.
     fs::remove(fs::path(Root("C")) / "a/prefs.js");
-    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     RunLog log;
     Watch(log);
     MainForm->BitBtn1->Button()->click();
@@ -414,7 +414,7 @@ void MainFormTest::progressWrapsAtTenThousandDirectories()
     const fs::path c = fs::path(dir_->path().toStdString()) / "C";
     for (int i = 0; i < 10000; ++i)
         fs::create_directories(c / QString::asprintf("d%05d", i).toStdString());
-    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     Build();
     RunLog log;
     Watch(log);
@@ -508,7 +508,7 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
     WriteAll(c, PrefsText);
     WriteAll(d, PrefsText);
     WriteAll(ext, ExtensionText);
-    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}, {'D', Root("D"), DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}, {'D', Root("D"), winapi::DRIVE_FIXED}});
     Build();
     boxes_.reset();  // real, modal boxes this time
     // The user has moved the window into a corner: the boxes still open in the middle of the screen.
@@ -562,7 +562,7 @@ void MainFormTest::patchErrorEndsThePassAndTheWindowReturnsToIdle()
     for (const fs::path& p : {first, blocked, last})
         WriteAll(p, PrefsText);
     fs::create_directory(blocked.string() + ".bak");  // the copy cannot be created
-    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     Build();
     MainForm->BitBtn1->Button()->click();
 
@@ -584,7 +584,7 @@ void MainFormTest::profileInUseIsReportedBetweenTwoPatchedFiles()
     for (const fs::path& p : {first, held, last})
         WriteAll(p, PrefsText);
     ProfileHolder browser((top / "C/b/.parentlock").string());
-    ReplaceDriveTable({{'C', Root("C"), DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     Build();
     MainForm->BitBtn1->Button()->click();
 

@@ -1,8 +1,12 @@
 #include "Exceptions.h"
 #include "prefspatch.h"
 
-#include "ProfileHolder.h"
 #include "TestFiles.h"
+#if !defined(_WIN32)
+#include "ProfileHolder.h"
+#else
+#include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -11,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#if !defined(_WIN32)
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace testfiles;
@@ -36,7 +42,7 @@ protected:
         const fs::path p = dir_ / name;
         fs::create_directories(p.parent_path());
         WriteRaw(p, bytes);
-        return p;
+        return p.string();
     }
 
     fs::path dir_;
@@ -188,6 +194,10 @@ TEST_F(PrefsDir, ProgramCodeFileIsLeftUntouched)
 }
 
 // ---- profiles held by a running browser ----
+
+// A browser on POSIX holds a record lock on .parentlock, tried here with a child process; the Windows one
+// holds parent.lock open, shared with no one, tried at the end of this file.
+#if !defined(_WIN32)
 
 namespace {
 
@@ -376,11 +386,13 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#endif
+
 // ---- failures ----
 
 TEST_F(PrefsDir, LoadFailuresWriteNothing)
 {
-    const std::string missing = dir_ / "gone" / "prefs.js";
+    const std::string missing = (dir_ / "gone" / "prefs.js").string();
     EXPECT_EQ(MessageOf<EFOpenError>([&] { PatchPrefsLines(work_, missing); }), "Cannot open file " + missing);
     EXPECT_FALSE(fs::exists(missing + ".bak"));
 
@@ -399,6 +411,9 @@ TEST_F(PrefsDir, CopyThatCannotBeCreatedLeavesTheFileUnchanged)
     EXPECT_EQ(ReadRaw(path), "a\n");
 }
 
+// Links, immutable files, small disks and permission bits as POSIX has them; the Windows twin's own
+// cases are in the platform's tests.
+#if !defined(_WIN32)
 TEST_F(PrefsDir, PlantedLinkAsCopyIsReplacedNotWrittenThrough)
 {
     const std::string path = Prefs("a\n");
@@ -463,6 +478,7 @@ TEST_F(PrefsDir, CopyNeverHasWiderAccessThanTheFile)
     EXPECT_EQ(copy.st_uid, file.st_uid);
     EXPECT_EQ(copy.st_gid, file.st_gid);
 }
+#endif
 
 // ---- the pass over the found files ----
 
@@ -552,7 +568,7 @@ TEST_F(PrefsDir, ProgramCodeFilesGetNoBoxAndAloneCountAsNotFound)
 TEST_F(PrefsDir, AnErrorEndsThePassWithoutBoxOrReady)
 {
     const std::string first = Prefs("a\n", "one/prefs.js");
-    const std::string missing = dir_ / "two" / "prefs.js";
+    const std::string missing = (dir_ / "two" / "prefs.js").string();
     const std::string third = Prefs("a\n", "three/prefs.js");
     TStringList found;
     for (const auto& p : {first, missing, third})
@@ -564,6 +580,7 @@ TEST_F(PrefsDir, AnErrorEndsThePassWithoutBoxOrReady)
     EXPECT_EQ(ReadRaw(third), "a\n");
 }
 
+#if !defined(_WIN32)
 TEST_F(PrefsDir, FileInUseGetsItsOwnBoxBetweenTheOthersAndStillCountsAsFound)
 {
     std::vector<std::string> paths;
@@ -591,3 +608,42 @@ TEST_F(PrefsDir, FileInUseGetsItsOwnBoxBetweenTheOthersAndStillCountsAsFound)
     EXPECT_EQ(rec2.boxes, std::vector<std::string>{InUseBox(paths[1])});
     EXPECT_EQ(rec2.statuses, std::vector<std::string>{"Ready."});
 }
+#endif
+
+#if defined(_WIN32)
+// A running browser on Windows keeps parent.lock open and shares it with no one.
+class HeldParentLock {
+public:
+    explicit HeldParentLock(const fs::path& profile)
+        : h_(::CreateFileW((profile / "parent.lock").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldParentLock() { Release(); }
+    void Release()
+    {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+    bool Held() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+TEST_F(PrefsDir, ProfileWithItsParentLockHeldIsNeitherReadNorWritten)
+{
+    const std::string path = Prefs("user_pref(\"a\", 1);\n", "profile/prefs.js");
+    HeldParentLock browser(dir_ / "profile");
+    ASSERT_TRUE(browser.Held());
+    EXPECT_EQ(PatchPrefsLines(work_, path), PrefsInUse);
+    EXPECT_EQ(ReadRaw(path), "user_pref(\"a\", 1);\n");
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+
+    // A lock left behind by a browser that has ended is no longer held: the file is patched.
+    browser.Release();
+    EXPECT_EQ(PatchPrefsLines(work_, path), PrefsPatched);
+    EXPECT_TRUE(ReadRaw(path).ends_with(Line + "\r\n"));
+}
+#endif

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using namespace winapi;
 
 // ---- the mount table ----
 

@@ -120,9 +120,9 @@ TEST_P(LoadNormalizesBreaks, EveryBreakBecomesCRLF)
     const fs::path file = dir_ / "prefs.js";
     WriteRaw(file, GetParam().file);
     TMemoLines memo;
-    memo.LoadFromFile(file);
+    memo.LoadFromFile(file.string());
     EXPECT_EQ(memo.Text(), GetParam().text);
-    memo.SaveToFile(dir_ / "copy");
+    memo.SaveToFile((dir_ / "copy").string());
     EXPECT_EQ(ReadRaw(dir_ / "copy"), GetParam().text) << "a save writes the text as it stands";
 }
 
@@ -144,7 +144,7 @@ TEST_F(TempDir, LongLinesAreReadWhole)
     const std::string longLine(100000, 'x');
     WriteRaw(dir_ / "long", "short\n" + longLine + "\nend");
     TMemoLines memo;
-    memo.LoadFromFile(dir_ / "long");
+    memo.LoadFromFile((dir_ / "long").string());
     ASSERT_EQ(memo.Count(), 3);
     EXPECT_EQ(memo.Strings(1), longLine);
     EXPECT_EQ(memo.Strings(2), "end");
@@ -156,7 +156,7 @@ TEST_F(TempDir, CapacityIsEnforcedOnLoadAndAdd)
     TMemoLines memo(101);
     memo.SetText("kept");
     try {
-        memo.LoadFromFile(dir_ / "big");
+        memo.LoadFromFile((dir_ / "big").string());
         FAIL() << "load past the capacity";
     } catch (const EInvalidOperation& e) {
         EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
@@ -164,7 +164,7 @@ TEST_F(TempDir, CapacityIsEnforcedOnLoadAndAdd)
     EXPECT_EQ(memo.Text(), "kept") << "a refused load leaves the text as it was";
 
     memo.SetCapacity(102);
-    memo.LoadFromFile(dir_ / "big");
+    memo.LoadFromFile((dir_ / "big").string());
     EXPECT_EQ(memo.Count(), 1);
     EXPECT_THROW(memo.Add("y"), EInvalidOperation);
     EXPECT_EQ(memo.Count(), 1);

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"emptyFirst", "", "a", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#if !defined(_WIN32)
 TEST(TextOrder, LocaleComesFromTheEnvironment)
 {
     const char* saved = std::getenv("LC_ALL");
@@ -61,3 +62,4 @@ TEST(TextOrder, LocaleComesFromTheEnvironment)
     else
         ::unsetenv("LC_ALL");
 }
+#endif

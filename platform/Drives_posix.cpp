@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+using namespace winapi;
+
 namespace {
 
 const std::set<std::string_view> RemoteTypes = {
@@ -132,7 +134,7 @@ std::string DriveRootOf(char letter)
     return {};
 }
 
-unsigned GetDriveTypeA(const std::string& root)
+unsigned winapi::GetDriveTypeA(const std::string& root)
 {
     for (const TDriveEntry& e : CurrentTable())
         if (e.root == root)

@@ -1,0 +1,270 @@
+// Our headers come before <windows.h>: it defines ERROR_* as macros with the values of ours.
+#include "DirSearch.h"
+#include "Utf8.h"
+#include "WinText.h"
+
+#include "WinOpen.h"
+
+#include <cstring>
+
+// ---- the listing of one directory ----
+
+thread_local int TDirHandle::live_ = 0;
+
+TDirHandle::~TDirHandle()
+{
+    ::CloseHandle(fd_);
+    --live_;
+}
+
+namespace {
+
+bool IsDotOrDotDot(const wchar_t* n) { return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0)); }
+
+bool HoldsLineBreak(const wchar_t* n) { return std::wcspbrk(n, L"\r\n") != nullptr; }
+
+constexpr DWORD ListedBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
+static_assert(FILE_ATTRIBUTE_READONLY == faReadOnly && FILE_ATTRIBUTE_HIDDEN == faHidden &&
+              FILE_ATTRIBUTE_SYSTEM == faSysFile && FILE_ATTRIBUTE_DIRECTORY == faDirectory &&
+              FILE_ATTRIBUTE_ARCHIVE == faArchive);
+
+int ErrorOf(DWORD err) { return err == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND; }
+
+// The folder opened for listing, never through a link or junction unless the caller allows it. Others may
+// read and write in it meanwhile but not rename or delete it, so the path stays this folder while it is read.
+constexpr DWORD FolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD FolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+HANDLE OpenFolder(const std::wstring& path, bool followLink)
+{
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+    if (!followLink)
+        flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    return ::CreateFileW(path.c_str(), FolderAccess, FolderSharing, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+bool IsFolder(HANDLE h, bool followLink)
+{
+    if (followLink) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        return ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    return IsPlainFolder(h);
+}
+
+std::string Joined(std::string path, const char* name)
+{
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path.push_back('\\');
+    return path + name;
+}
+
+}  // namespace
+
+// Opened inside the parent as the reparse point itself, and refused when it is one, so that a folder
+// swapped for a link or junction since it was listed is never entered.
+std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name)
+{
+    HANDLE h = OpenRelative(parent.Fd(), name,
+                            {FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT});
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    if (!IsPlainFolder(h)) {
+        ::CloseHandle(h);
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    auto folder = std::make_shared<TDirHandle>(h);
+    folder->Path = Joined(parent.Path, name);
+    return folder;
+}
+
+int TDirectory::Open(const std::string& path, bool followLink)
+{
+    const std::string folder = path.empty() ? "." : path;
+    HANDLE h = OpenFolder(ExtendedPathOf(folder), followLink);
+    if (h == INVALID_HANDLE_VALUE)
+        return ErrorOf(::GetLastError());
+    if (!IsFolder(h, followLink)) {
+        ::CloseHandle(h);
+        return ERROR_PATH_NOT_FOUND;
+    }
+    auto handle = std::make_shared<TDirHandle>(h);
+    handle->Path = folder;
+    return Read(std::move(handle));
+}
+
+int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name)
+{
+    std::shared_ptr<TDirHandle> folder = TDirHandle::OpenSubfolder(*parent, name);
+    if (!folder)
+        return ErrorOf(::GetLastError());
+    return Read(std::move(folder));
+}
+
+// Reads every entry with FindFirstFileExW, basic information (no short names) and large fetches. Links,
+// junctions and other reparse points are left out altogether: never listed and never walked.
+int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
+{
+    handle_ = std::move(folder);
+    const std::string& path = handle_->Path;
+    names_.clear();
+    offsets_.assign(1, 0);
+    types_.clear();
+    attrs_.clear();
+    sizes_.clear();
+    std::wstring pattern = ExtendedPathOf(path);
+    if (pattern.back() != L'\\')
+        pattern.push_back(L'\\');
+    pattern.push_back(L'*');
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;  // an empty folder, or one that went away after it was opened: nothing in it
+    do {
+        if (IsDotOrDotDot(data.cFileName) || HoldsLineBreak(data.cFileName) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const std::string name = Utf8Of(data.cFileName);
+        names_.insert(names_.end(), name.begin(), name.end());
+        names_.push_back('\0');
+        offsets_.push_back(static_cast<uint32_t>(names_.size()));
+        const bool isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        types_.push_back(isDir ? 1 : 0);
+        attrs_.push_back(static_cast<int>(data.dwFileAttributes & ListedBits));
+        sizes_.push_back(isDir ? 0 : data.nFileSizeLow);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return 0;
+}
+
+bool TDirectory::IsSubdirectory(size_t i) { return types_[i] == 1; }
+
+bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
+{
+    attr = attrs_[i];
+    size = sizes_[i];
+    return true;
+}
+
+// ---- name patterns ----
+
+namespace {
+
+// Every character in upper case by the invariant rules, as the system's own name comparison does.
+std::u32string UpperCodePoints(std::string_view s)
+{
+    const std::wstring wide = WideOf(s);
+    std::wstring upper(wide);
+    if (!upper.empty())
+        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                        upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    return DecodeUtf8(Utf8Of(upper));
+}
+
+// Wildcard match with one remembered star: linear in the common cases, never exponential.
+bool Glob(const std::u32string& mask, const std::u32string& name)
+{
+    size_t m = 0, n = 0, starM = std::u32string::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == U'*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+            ++m;
+            ++n;
+        } else if (starM != std::u32string::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == U'*')
+        ++m;
+    return m == mask.size();
+}
+
+}  // namespace
+
+TNameMask::TNameMask(std::string_view mask)
+{
+    matchesAll_ = mask == "*.*" || mask == "*";
+    upper_ = UpperCodePoints(mask);
+}
+
+bool TNameMask::Matches(std::string_view name) const
+{
+    return matchesAll_ || Glob(upper_, UpperCodePoints(name));
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) { return TNameMask(mask).Matches(name); }
+
+// ---- FindFirst / FindNext / FindClose ----
+
+struct TSearchState {
+    std::shared_ptr<TDirectory> dir;
+    TNameMask mask;
+    int attr;
+    size_t next = 0;
+};
+
+namespace {
+
+constexpr int SkippableBits = faHidden | faSysFile | faVolumeID | faDirectory;
+
+int Advance(TSearchRec& F)
+{
+    TSearchState& s = *F.FindHandle;
+    while (s.next < s.dir->Count()) {
+        const size_t i = s.next++;
+        const std::string_view name = s.dir->Name(i);
+        if (!s.mask.Matches(name))
+            continue;
+        int attr = 0;
+        uint32_t size = 0;
+        if (!s.dir->Describe(i, attr, size) || (attr & SkippableBits & ~s.attr) != 0)
+            continue;
+        F.Name.assign(name);
+        F.Size = size;
+        F.Attr = attr;
+        return 0;
+    }
+    return ERROR_NO_MORE_FILES;
+}
+
+}  // namespace
+
+int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F)
+{
+    FindClose(F);
+    F.FindHandle = std::make_shared<TSearchState>(TSearchState{std::move(dir), TNameMask(mask), attr});
+    if (Advance(F) == 0)
+        return 0;
+    FindClose(F);
+    return ERROR_FILE_NOT_FOUND;
+}
+
+int FindFirst(const std::string& pattern, int attr, TSearchRec& F)
+{
+    FindClose(F);
+    const size_t sep = pattern.find_last_of("\\/");
+    const std::string dirPath = sep == std::string::npos ? "." : pattern.substr(0, sep + 1);
+    const std::string mask = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
+    auto dir = std::make_shared<TDirectory>();
+    if (const int r = dir->Open(dirPath); r != 0)
+        return r;
+    return FindFirstIn(std::move(dir), mask, attr, F);
+}
+
+int FindNext(TSearchRec& F)
+{
+    if (!F.FindHandle)
+        return ERROR_NO_MORE_FILES;
+    return Advance(F);
+}
+
+void FindClose(TSearchRec& F) { F.FindHandle.reset(); }

@@ -1,0 +1,30 @@
+// Stand-in for openat() on Windows: a file or folder opened by its name inside an already open folder,
+// through the native NtCreateFile, so that no path is looked up again from the drive's root.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+// What OpenRelative asks for beyond the name.
+struct TRelativeOpen {
+    ACCESS_MASK access = 0;
+    ULONG share = 0;
+    ULONG disposition = 0;    // FILE_OPEN, FILE_CREATE, ...
+    ULONG options = 0;        // FILE_DIRECTORY_FILE, FILE_OPEN_REPARSE_POINT, ...; synchronous I/O is added
+    ULONG attributes = 0;     // for a file created
+    void* security = nullptr; // a security descriptor for a file created
+};
+
+// Opens `name` (one component, UTF-8) inside the open folder `folder`. INVALID_HANDLE_VALUE on failure,
+// with the system's error code (ERROR_*) left for GetLastError.
+HANDLE OpenRelative(HANDLE folder, std::string_view name, const TRelativeOpen& how);
+
+// Whether an open handle is a plain folder or a plain file: no reparse point (a link or a junction).
+bool IsPlainFolder(HANDLE h);
+bool IsPlainFile(HANDLE h);
+
+// Whether the folder's listing shows the entry at this extended path as a reparse point. Wine opens a
+// Unix symbolic link as what it leads to, even as a reparse point, and shows it for what it is only in
+// listings; on Windows the handle's own attributes already say so.
+bool ListedAsReparsePoint(const std::wstring& extendedPath);

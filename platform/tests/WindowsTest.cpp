@@ -1,0 +1,237 @@
+// The Windows twins where they meet the system: names through the wide calls, long paths, saves swapped
+// in, links never followed, and the drive types of the letters that make windows maps in its Wine prefix.
+#include "Drives.h"
+#include "Exceptions.h"
+#include "FileIO.h"
+#include "TestFiles.h"
+#include "WinText.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// <windows.h> names its own ReplaceFileW so; ours is the one meant here.
+#undef ReplaceFile
+
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace testfiles;
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::string utf8;
+};
+
+class WideNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(WideNames, SurviveTheWayOutAndBack)
+{
+    EXPECT_EQ(Utf8Of(WideOf(GetParam().utf8)), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WideNames,
+                         ::testing::Values(NameCase{"ascii", "prefs.js"}, NameCase{"umlaut", "M\xc3\xbcller"},
+                                           NameCase{"outsideBmp", "\xf0\x9f\x93\xa7.js"},
+                                           NameCase{"notUtf8", "caf\xe9 \xff\xfe"}, NameCase{"empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WideNames, LoneSurrogateFromTheSystemIsKeptAsItsOwnForm)
+{
+    const std::wstring odd = {L'a', static_cast<wchar_t>(0xD800), L'b'};
+    EXPECT_EQ(Utf8Of(odd), "a\xed\xa0\x80" "b");
+}
+
+TEST(ExtendedPaths, TakeTheLongForm)
+{
+    EXPECT_EQ(ExtendedPathOf("C:\\a\\..\\b/c.txt"), L"\\\\?\\C:\\b\\c.txt");
+    EXPECT_EQ(ExtendedPathOf("\\\\server\\share\\x"), L"\\\\?\\UNC\\server\\share\\x");
+    EXPECT_EQ(ExtendedPathOf("\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
+}
+
+// The names in a folder, for a test to say what it found there.
+std::string NamesIn(const fs::path& dir)
+{
+    std::string names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names += Utf8Of(e.path().filename().wstring()) + " ";
+    return names;
+}
+
+// Removes a tree whose paths may pass 260 characters, which std::filesystem here cannot.
+void RemoveLongTree(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveLongTree(dir + L"\\" + name);
+            else
+                ::DeleteFileW((dir + L"\\" + name).c_str());
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(dir.c_str());
+}
+
+class WindowsFiles : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = FreshTestFolder("winfiles"); }
+    void TearDown() override { RemoveLongTree(ExtendedPathOf(Utf8Of(dir_.wstring()))); }
+    std::string PathOf(const std::string& name) const { return Utf8Of((dir_ / WideOf(name)).wstring()); }
+
+    fs::path dir_;
+};
+
+TEST_F(WindowsFiles, NonAsciiNamesAreWrittenAndReadUnderTheirOwnName)
+{
+    const std::string path = PathOf("\xc3\x84rger \xf0\x9f\x93\xa7 prefs.js");
+    WriteFileBytes(path, "a\r\n");
+    EXPECT_TRUE(fs::exists(fs::path(WideOf(path))));
+    EXPECT_EQ(ReadFileBytes(path), "a\r\n");
+}
+
+TEST_F(WindowsFiles, PathPast260CharactersIsWrittenAndRead)
+{
+    std::wstring folder = ExtendedPathOf(Utf8Of(dir_.wstring()));
+    for (int i = 0; i < 8; ++i) {
+        folder += L"\\" + std::wstring(40, static_cast<wchar_t>(L'a' + i));
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << ::GetLastError();
+    }
+    const std::string path = Utf8Of(folder.substr(4)) + "\\prefs.js";
+    ASSERT_GT(path.size(), 260u);
+    WriteFileBytes(path, "old");
+    WriteFileBytes(path, "new\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "new\r\n");
+}
+
+// As the patch pass does: the file stays open for reading while the copy and the file are replaced.
+TEST_F(WindowsFiles, SaveIsSwappedInWhileTheFileIsOpenAndKeepsItsAttributes)
+{
+    const std::string path = PathOf("prefs.js");
+    WriteRaw(path, "old");
+    ASSERT_TRUE(::SetFileAttributesW(WideOf(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    {
+        const TFileSpot spot = LocateFile(path);
+        const TReadFile file = OpenForReading(spot);
+        EXPECT_EQ(ReadAll(file, path, 100), "old");
+        ReplaceFile(spot.WithSuffix(".bak"), "patched", &file);
+        ReplaceFile(spot, "patched", &file);
+    }
+    for (const std::string& p : {path, path + ".bak"}) {
+        EXPECT_EQ(ReadRaw(p), "patched") << p;
+        EXPECT_TRUE(::GetFileAttributesW(WideOf(p).c_str()) & FILE_ATTRIBUTE_HIDDEN) << p;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no work file left: " << NamesIn(dir_);
+}
+
+// A save stopped at any step (a crash, a full disk) leaves the old text or the new one, and no work file.
+TEST_F(WindowsFiles, SaveStoppedAtAnyStepLeavesOldOrNewAndNoWorkFile)
+{
+    const std::string path = PathOf("prefs.js");
+    for (int stop = 0;; ++stop) {
+        WriteRaw(path, "old");
+        int step = 0;
+        SetSaveStepHook([&] {
+            if (step++ == stop)
+                throw std::runtime_error("stopped");
+        });
+        bool stopped = false;
+        try {
+            WriteFileBytes(path, "new");
+        } catch (const std::runtime_error&) {
+            stopped = true;
+        }
+        SetSaveStepHook(nullptr);
+        const std::string text = ReadRaw(path);
+        EXPECT_TRUE(text == "old" || text == "new") << "stopped at step " << stop << ": " << text;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+            << "stopped at step " << stop << ": " << NamesIn(dir_);
+        if (!stopped) {
+            EXPECT_EQ(text, "new");
+            EXPECT_GT(stop, 1) << "the write, the flush and the move each count as a step";
+            break;
+        }
+    }
+}
+
+TEST_F(WindowsFiles, FileHeldOpenByAnotherProgramIsLeftWholeAndReported)
+{
+    const std::string path = PathOf("prefs.js");
+    WriteRaw(path, "old");
+    HANDLE other = ::CreateFileW(WideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(path, "new"); }), "Cannot create file " + path);
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path); }), "Cannot open file " + path);
+    ::CloseHandle(other);
+    EXPECT_EQ(ReadRaw(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no work file left: " << NamesIn(dir_);
+}
+
+TEST_F(WindowsFiles, LinkIsNeitherReadNorWrittenThroughButReplacedAsAName)
+{
+    const std::string target = PathOf("target.js");
+    const std::string link = PathOf("prefs.js");
+    WriteRaw(target, "secret");
+    // Wine 8 answers CreateSymbolicLinkW with success but makes nothing: the case needs a real link.
+    if (!::CreateSymbolicLinkW(WideOf(link).c_str(), WideOf(target).c_str(), 0) ||
+        ::GetFileAttributesW(WideOf(link).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes no symbolic links here";
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(link); }), "Cannot open file " + link);
+    WriteFileBytes(link, "x");
+    EXPECT_EQ(ReadRaw(target), "secret");
+    EXPECT_EQ(::GetFileAttributesW(WideOf(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+}
+
+// make windows puts a Unix link to a folder on N:, which Wine shows as a reparse point: a file below it is
+// out of reach, for reading and for saving alike, and the file it leads to stays as it was.
+TEST(MappedDriveFiles, FileBelowAFolderLinkIsNeitherReadNorWritten)
+{
+    if (!std::getenv("UNBLURBED_WINE_DRIVES"))
+        GTEST_SKIP() << "the fixture drives are mapped by make windows only";
+    const std::string through = "N:\\walk\\linked\\prefs.js";
+    const std::string before = ReadFileBytes("N:\\walk\\real\\prefs.js");
+    EXPECT_FALSE(LocateFile(through).Folder->IsOpen());
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(through); }), "Cannot open file " + through);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(through, "x"); }), "Cannot create file " + through);
+    EXPECT_EQ(ReadFileBytes("N:\\walk\\real\\prefs.js"), before);
+}
+
+// make windows maps these letters in its Wine prefix and sets their types in that prefix's registry.
+// DRIVE_* here are the system's own macros, with the values of ours.
+struct DriveCase {
+    const char* root;
+    unsigned type;
+};
+
+class MappedDrives : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(MappedDrives, ReportTheirTypes)
+{
+    if (!std::getenv("UNBLURBED_WINE_DRIVES"))
+        GTEST_SKIP() << "the drive letters are mapped by make windows only";
+    EXPECT_EQ(winapi::GetDriveTypeA(GetParam().root), GetParam().type) << GetParam().root;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, MappedDrives,
+    ::testing::Values(DriveCase{"M:\\", DRIVE_FIXED}, DriveCase{"N:\\", DRIVE_FIXED},
+                      DriveCase{"O:\\", DRIVE_CDROM}, DriveCase{"P:\\", DRIVE_REMOTE},
+                      DriveCase{"Q:\\", DRIVE_REMOVABLE}, DriveCase{"R:\\", DRIVE_RAMDISK},
+                      DriveCase{"S:\\", DRIVE_NO_ROOT_DIR}, DriveCase{"M:", DRIVE_NO_ROOT_DIR},
+                      DriveCase{"m:\\", DRIVE_FIXED}),
+    [](const auto& info) { return std::string(1, info.param.root[0]) + (info.param.root[2] ? "root" : "bare"); });
+
+TEST(MappedDrives, RootIsTheLetterColonBackslash)
+{
+    EXPECT_EQ(DriveRootOf('C'), "C:\\");
+    EXPECT_EQ(DriveRootOf('Z'), "Z:\\");
+}
+
+}  // namespace
