@@ -19,7 +19,7 @@ bool IsWordChar(char c)
 
 bool IsProgramWord(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 9> words{"function", "import", "export", "class",  "const",
+    static constexpr std::array<std::string_view, 9> words{"function", "import", "export",  "class", "const",
                                                            "let",      "var",    "require", "module"};
     for (std::string_view w : words)
         if (word == w)

@@ -151,10 +151,7 @@ public:
     }
 
     // A mount point is a drive of its own, or a bind mount showing folders again: the walk stays out.
-    bool IsMountPoint(const std::string& path) const
-    {
-        return !mountPoints_.empty() && mountPoints_.contains(path);
-    }
+    bool IsMountPoint(const std::string& path) const { return !mountPoints_.empty() && mountPoints_.contains(path); }
 
 private:
     // A path with its collation key, made once; a long path has none, as keys of deep paths would cost
@@ -234,7 +231,10 @@ private:
 
 TzkFindFile::TzkFindFile(TComponent* AOwner) : TComponent(AOwner), Files(new TStringList) {}
 
-TzkFindFile::~TzkFindFile() { delete Files; }
+TzkFindFile::~TzkFindFile()
+{
+    delete Files;
+}
 
 void TzkFindFile::Execute()
 {
@@ -330,9 +330,8 @@ void TzkFindFile::ScanDirectory(const std::string& path, const std::shared_ptr<T
     }
     TSearchRec rec;
     // A filter naming a subfolder searches there, so it needs a search of its own.
-    int found = listing && Filter.find(PathDelim) == std::string::npos
-                    ? FindFirstIn(listing, Filter, SearchAttr, rec)
-                    : FindFirst(dir + Filter, SearchAttr, rec);
+    int found = listing && Filter.find(PathDelim) == std::string::npos ? FindFirstIn(listing, Filter, SearchAttr, rec)
+                                                                       : FindFirst(dir + Filter, SearchAttr, rec);
     while (found == 0) {
         if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
             (sorted ? sorted.get() : Files)->Add(dir + rec.Name);

@@ -53,11 +53,11 @@ public:
 
     // Settings, read and written directly; a change from an event handler applies from the next step.
     TAttrOptions Attributes{ffReadOnly, ffHidden, ffSysFile};  // special attributes a listed entry may carry
-    std::string Directory;    // where to search; it may be reached through a link its caller names
+    std::string Directory;       // where to search; it may be reached through a link its caller names
     std::string Filter = "*.*";  // name pattern, letter case ignored
-    bool Recurse = false;     // also every folder below Directory
-    bool Sorted = true;       // matches and folders in the order of the line-list comparison
-    bool StrictRO = false;    // leave read-only entries out unless ffReadOnly is in Attributes
+    bool Recurse = false;        // also every folder below Directory
+    bool Sorted = true;          // matches and folders in the order of the line-list comparison
+    bool StrictRO = false;       // leave read-only entries out unless ffReadOnly is in Attributes
 
     // Events
     TNotifyEvent BeforeExecute;  // at the start of each run
@@ -65,11 +65,11 @@ public:
     TNewPathEvent OnNewPath;     // before each folder is listed, with its path ending in "/"
 
     // Results of the last run
-    TStringList* Files;        // one full path per listed entry, owned by the finder
-    bool Aborted = false;      // set when an OnNewPath handler stopped the run
-    uint32_t TotalSize = 0;    // sum of the listed entries' sizes, modulo 2^32
-    int32_t DirCount = 0;      // listed entries that are folders
-    int32_t FileCount = 0;     // listed entries that are not
+    TStringList* Files;      // one full path per listed entry, owned by the finder
+    bool Aborted = false;    // set when an OnNewPath handler stopped the run
+    uint32_t TotalSize = 0;  // sum of the listed entries' sizes, modulo 2^32
+    int32_t DirCount = 0;    // listed entries that are folders
+    int32_t FileCount = 0;   // listed entries that are not
 
 private:
     struct TFolderNode;

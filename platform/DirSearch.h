@@ -44,14 +44,20 @@ public:
     using Native = int;
 #endif
     // Takes over the open descriptor.
-    explicit TDirHandle(Native fd) : fd_(fd) { ++live_; }
+    explicit TDirHandle(Native fd) : fd_(fd)
+    {
+        ++live_;
+    }
     // Closes it.
     ~TDirHandle();
     TDirHandle(const TDirHandle&) = delete;
     TDirHandle& operator=(const TDirHandle&) = delete;
 
     // The descriptor, to open entries relative to it.
-    Native Fd() const { return fd_; }
+    Native Fd() const
+    {
+        return fd_;
+    }
 #if defined(_WIN32)
     // The folder's path, for the listing call that takes one; the open handle keeps it from being renamed meanwhile.
     std::string Path;
@@ -60,7 +66,10 @@ public:
     // a symbolic link or anything but a folder.
     static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name);
     // How many are open in this thread, so that a walk can bound the descriptors it keeps.
-    static int Live() { return live_; }
+    static int Live()
+    {
+        return live_;
+    }
 
 private:
     Native fd_;
@@ -88,10 +97,7 @@ public:
     // How many entries were read.
     size_t Count() const { return types_.size(); }
     // The name of entry i.
-    std::string_view Name(size_t i) const
-    {
-        return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1};
-    }
+    std::string_view Name(size_t i) const { return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1}; }
     // True for a real directory; a symbolic link to one is not.
     bool IsSubdirectory(size_t i);
 
@@ -112,8 +118,8 @@ private:
 #endif
 
     std::shared_ptr<TDirHandle> handle_;
-    std::vector<char> names_;       // every name, each followed by a zero byte
-    std::vector<uint32_t> offsets_; // start of each name, plus one past the last
+    std::vector<char> names_;           // every name, each followed by a zero byte
+    std::vector<uint32_t> offsets_;     // start of each name, plus one past the last
     std::vector<unsigned char> types_;  // the d_type of each entry, refined by fstatat where it was unknown
 };
 
@@ -124,7 +130,7 @@ struct TSearchState;
 struct TSearchRec {
     std::string Name;   // the entry's name, without its directory
     uint32_t Size = 0;  // the low 32 bits of the file's size; 0 for a directory
-    int Attr = 0;       // faDirectory, faHidden (a name starting with "."), faReadOnly (see Describe), faArchive (files)
+    int Attr = 0;  // faDirectory, faHidden (a name starting with "."), faReadOnly (see Describe), faArchive (files)
     std::shared_ptr<TSearchState> FindHandle;
 };
 
@@ -151,8 +157,8 @@ public:
 private:
     bool matchesAll_ = false;
     bool ascii_ = true;
-    std::string asciiUpper_;     // the mask upper-cased, when it is all ASCII
-    std::u32string upper_;       // the mask as upper-cased code points
+    std::string asciiUpper_;  // the mask upper-cased, when it is all ASCII
+    std::u32string upper_;    // the mask as upper-cased code points
 };
 
 // One name against one mask.

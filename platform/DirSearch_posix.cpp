@@ -29,9 +29,15 @@ std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, 
 
 namespace {
 
-bool IsDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+bool IsDotOrDotDot(const char* n)
+{
+    return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
+}
 
-bool HoldsLineBreak(const char* n) { return std::strpbrk(n, "\r\n") != nullptr; }
+bool HoldsLineBreak(const char* n)
+{
+    return std::strpbrk(n, "\r\n") != nullptr;
+}
 
 unsigned char TypeOfMode(mode_t m)
 {
@@ -51,11 +57,15 @@ bool IsWriteProtected(int folder, const char* name, const struct statx& st)
 {
     if (::geteuid() != 0)
         return ::faccessat(folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0;
-    const bool immutable = (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
+    const bool immutable =
+        (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
     return (st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || immutable;
 }
 
-int ErrorOf(int err) { return err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND; }
+int ErrorOf(int err)
+{
+    return err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+}
 
 }  // namespace
 
@@ -110,7 +120,7 @@ int TDirectory::Read(int fd)
 bool TDirectory::IsSubdirectory(size_t i)
 {
     if (types_[i] == DT_UNKNOWN) {
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(fd_, names_.data() + offsets_[i], &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         types_[i] = TypeOfMode(st.st_mode);
@@ -123,7 +133,7 @@ bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
     if (types_[i] != DT_UNKNOWN && types_[i] != DT_DIR && types_[i] != DT_REG)
         return false;
     const char* name = names_.data() + offsets_[i];
-    struct statx st{};
+    struct statx st {};
     if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_SIZE, &st) != 0)
         return false;
     types_[i] = TypeOfMode(st.stx_mode);
@@ -151,7 +161,10 @@ std::u32string UpperCodePoints(std::string_view s)
     return out;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 bool IsAscii(std::string_view s)
 {
@@ -207,7 +220,10 @@ bool TNameMask::Matches(std::string_view name) const
     return Glob(upper_, UpperCodePoints(name), [](char32_t c) { return c; });
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask) { return TNameMask(mask).Matches(name); }
+bool MatchesMask(std::string_view name, std::string_view mask)
+{
+    return TNameMask(mask).Matches(name);
+}
 
 // ---- FindFirst / FindNext / FindClose ----
 
@@ -273,4 +289,7 @@ int FindNext(TSearchRec& F)
     return Advance(F);
 }
 
-void FindClose(TSearchRec& F) { F.FindHandle.reset(); }
+void FindClose(TSearchRec& F)
+{
+    F.FindHandle.reset();
+}

@@ -19,9 +19,15 @@ TDirHandle::~TDirHandle()
 
 namespace {
 
-bool IsDotOrDotDot(const wchar_t* n) { return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0)); }
+bool IsDotOrDotDot(const wchar_t* n)
+{
+    return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0));
+}
 
-bool HoldsLineBreak(const wchar_t* n) { return std::wcspbrk(n, L"\r\n") != nullptr; }
+bool HoldsLineBreak(const wchar_t* n)
+{
+    return std::wcspbrk(n, L"\r\n") != nullptr;
+}
 
 constexpr DWORD ListedBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
@@ -29,7 +35,10 @@ static_assert(FILE_ATTRIBUTE_READONLY == faReadOnly && FILE_ATTRIBUTE_HIDDEN == 
               FILE_ATTRIBUTE_SYSTEM == faSysFile && FILE_ATTRIBUTE_DIRECTORY == faDirectory &&
               FILE_ATTRIBUTE_ARCHIVE == faArchive);
 
-int ErrorOf(DWORD err) { return err == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND; }
+int ErrorOf(DWORD err)
+{
+    return err == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+}
 
 // The folder opened for listing, never through a link or junction unless the caller allows it. Others may
 // read and write in it meanwhile but not rename or delete it, so the path stays this folder while it is read.
@@ -66,9 +75,10 @@ std::string Joined(std::string path, const char* name)
 // swapped for a link or junction since it was listed is never entered.
 std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name)
 {
-    HANDLE h = OpenRelative(parent.Fd(), name,
-                            {FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT});
+    HANDLE h =
+        OpenRelative(parent.Fd(), name,
+                     {FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT});
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
     if (!IsPlainFolder(h)) {
@@ -141,7 +151,10 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
     return 0;
 }
 
-bool TDirectory::IsSubdirectory(size_t i) { return types_[i] == 1; }
+bool TDirectory::IsSubdirectory(size_t i)
+{
+    return types_[i] == 1;
+}
 
 bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
 {
@@ -201,7 +214,10 @@ bool TNameMask::Matches(std::string_view name) const
     return matchesAll_ || Glob(upper_, UpperCodePoints(name));
 }
 
-bool MatchesMask(std::string_view name, std::string_view mask) { return TNameMask(mask).Matches(name); }
+bool MatchesMask(std::string_view name, std::string_view mask)
+{
+    return TNameMask(mask).Matches(name);
+}
 
 // ---- FindFirst / FindNext / FindClose ----
 
@@ -267,4 +283,7 @@ int FindNext(TSearchRec& F)
     return Advance(F);
 }
 
-void FindClose(TSearchRec& F) { F.FindHandle.reset(); }
+void FindClose(TSearchRec& F)
+{
+    F.FindHandle.reset();
+}

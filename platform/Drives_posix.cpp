@@ -13,8 +13,9 @@ using namespace winapi;
 namespace {
 
 const std::set<std::string_view> RemoteTypes = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "afs", "ceph", "glusterfs", "lustre",
-    "coda", "davfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.glusterfs", "fuse.cephfs",
+    "nfs",   "nfs4",       "cifs",        "smb3",      "smbfs",          "ncpfs",
+    "9p",    "afs",        "ceph",        "glusterfs", "lustre",         "coda",
+    "davfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.glusterfs", "fuse.cephfs",
 };
 const std::set<std::string_view> RamTypes = {"tmpfs", "ramfs"};
 const std::set<std::string_view> OpticalTypes = {"iso9660", "udf"};
@@ -57,7 +58,7 @@ bool ReadsOne(const std::string& path)
 // The whole disk carries the removable flag; a partition's folder sits inside its disk's.
 bool IsRemovable(const std::string& sysBlock)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat((sysBlock + "/partition").c_str(), &st) == 0)
         return ReadsOne(sysBlock + "/../removable");
     return ReadsOne(sysBlock + "/removable");
@@ -106,7 +107,7 @@ std::vector<TDriveEntry> DriveTableOf(const std::vector<TMountEntry>& mounts, co
 TMountProbe ProbeMount(const TMountEntry& mount)
 {
     TMountProbe probe;
-    struct stat st{};
+    struct stat st {};
     probe.directory = ::stat(mount.mountPoint.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     dev_t dev = 0;
     if (!mount.source.empty() && mount.source[0] == '/' && ::stat(mount.source.c_str(), &st) == 0 &&
@@ -116,8 +117,7 @@ TMountProbe ProbeMount(const TMountEntry& mount)
         dev = makedev(mount.major, mount.minor);
     if (dev == 0)
         return probe;
-    const std::string sysBlock =
-        "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+    const std::string sysBlock = "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
     if (::stat(sysBlock.c_str(), &st) != 0)
         return probe;
     probe.blockDevice = true;
@@ -142,6 +142,12 @@ unsigned winapi::GetDriveTypeA(const std::string& root)
     return DRIVE_NO_ROOT_DIR;
 }
 
-void ReplaceDriveTable(std::vector<TDriveEntry> table) { Replacement() = std::move(table); }
+void ReplaceDriveTable(std::vector<TDriveEntry> table)
+{
+    Replacement() = std::move(table);
+}
 
-void RestoreDriveTable() { Replacement().reset(); }
+void RestoreDriveTable()
+{
+    Replacement().reset();
+}

@@ -49,6 +49,12 @@ unsigned winapi::GetDriveTypeA(const std::string& root)
     return ::GetDriveTypeW(WideOf(root).c_str());
 }
 
-void ReplaceDriveTable(std::vector<TDriveEntry> table) { Replacement() = std::move(table); }
+void ReplaceDriveTable(std::vector<TDriveEntry> table)
+{
+    Replacement() = std::move(table);
+}
 
-void RestoreDriveTable() { Replacement().reset(); }
+void RestoreDriveTable()
+{
+    Replacement().reset();
+}

@@ -13,7 +13,7 @@ struct FileAccess {
     unsigned uid = 0;
     unsigned gid = 0;
 #if defined(_WIN32)
-    std::string security;  // the file's access list, a self-relative security descriptor, for a copy to take
+    std::string security;     // the file's access list, a self-relative security descriptor, for a copy to take
     unsigned attributes = 0;  // its read-only, hidden, system and archive attributes, for a copy to take
 #endif
 };

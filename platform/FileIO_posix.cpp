@@ -36,9 +36,15 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
     return *this;
 }
 
-bool TFileHandle::IsOpen() const { return handle_ >= 0; }
+bool TFileHandle::IsOpen() const
+{
+    return handle_ >= 0;
+}
 
-TNativeHandle TFileHandle::Release() { return std::exchange(handle_, -1); }
+TNativeHandle TFileHandle::Release()
+{
+    return std::exchange(handle_, -1);
+}
 
 namespace {
 
@@ -54,18 +60,25 @@ void SaveStep()
         SaveStepHook()();
 }
 
-int FolderOf(const TFileSpot& spot) { return spot.Folder ? spot.Folder->Native() : -1; }
+int FolderOf(const TFileSpot& spot)
+{
+    return spot.Folder ? spot.Folder->Native() : -1;
+}
 
 }  // namespace
 
-void SetSaveStepHook(std::function<void()> hook) { SaveStepHook() = std::move(hook); }
+void SetSaveStepHook(std::function<void()> hook)
+{
+    SaveStepHook() = std::move(hook);
+}
 
 // ---- finding a file's folder ----
 
 TFileSpot LocateFile(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
-    const std::string_view folders = slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+    const std::string_view folders =
+        slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
     // Only search permission is needed on the way down; the last folder is opened for reading where it
     // may be, since flushing a folder to disk needs a handle that can read it.
     int fd = ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -98,11 +111,11 @@ TReadFile OpenForReading(const TFileSpot& spot)
 {
     // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is refused right after.
     TReadFile file;
-    file.Handle = TFileHandle(FolderOf(spot) < 0 || spot.Name.empty()
-                                  ? -1
-                                  : ::openat(FolderOf(spot), spot.Name.c_str(),
-                                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st{};
+    file.Handle = TFileHandle(
+        FolderOf(spot) < 0 || spot.Name.empty()
+            ? -1
+            : ::openat(FolderOf(spot), spot.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
     if (!file.Handle.IsOpen() || ::fstat(file.Handle.Native(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(spot.Path);
     file.Size = static_cast<uint64_t>(st.st_size);
@@ -159,7 +172,8 @@ public:
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = TemporaryName(spot.Name);
-            fd_ = TFileHandle(::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            fd_ = TFileHandle(
+                ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (fd_.IsOpen() || errno != EEXIST)
                 break;
         }
@@ -286,4 +300,7 @@ std::string ReadFileBytes(const std::string& path)
     return ReadAll(OpenForReading(spot), path, std::numeric_limits<uint64_t>::max());
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) { ReplaceFile(LocateFile(path), bytes); }
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    ReplaceFile(LocateFile(path), bytes);
+}

@@ -19,7 +19,10 @@
 
 namespace {
 
-bool Valid(TNativeHandle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+bool Valid(TNativeHandle h)
+{
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
 
 }  // namespace
 
@@ -43,9 +46,15 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
     return *this;
 }
 
-bool TFileHandle::IsOpen() const { return Valid(handle_); }
+bool TFileHandle::IsOpen() const
+{
+    return Valid(handle_);
+}
 
-TNativeHandle TFileHandle::Release() { return std::exchange(handle_, nullptr); }
+TNativeHandle TFileHandle::Release()
+{
+    return std::exchange(handle_, nullptr);
+}
 
 namespace {
 
@@ -61,11 +70,17 @@ void SaveStep()
         SaveStepHook()();
 }
 
-HANDLE FolderOf(const TFileSpot& spot) { return spot.Folder ? spot.Folder->Native() : nullptr; }
+HANDLE FolderOf(const TFileSpot& spot)
+{
+    return spot.Folder ? spot.Folder->Native() : nullptr;
+}
 
 }  // namespace
 
-void SetSaveStepHook(std::function<void()> hook) { SaveStepHook() = std::move(hook); }
+void SetSaveStepHook(std::function<void()> hook)
+{
+    SaveStepHook() = std::move(hook);
+}
 
 // ---- finding a file's folder ----
 
@@ -81,8 +96,9 @@ constexpr ACCESS_MASK FolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_
 std::wstring FolderPathOf(const TFileSpot& spot)
 {
     const size_t sep = spot.Path.find_last_of("\\/");
-    std::wstring path = ExtendedPathOf(sep == std::string::npos ? "." : sep == 0 ? spot.Path.substr(0, 1)
-                                                                                 : spot.Path.substr(0, sep));
+    std::wstring path = ExtendedPathOf(sep == std::string::npos ? "."
+                                       : sep == 0               ? spot.Path.substr(0, 1)
+                                                                : spot.Path.substr(0, sep));
     if (path.back() != L'\\')
         path.push_back(L'\\');
     return path;
@@ -107,8 +123,8 @@ HANDLE OpenRoot(std::wstring root)
 {
     if (root.back() != L'\\')
         root.push_back(L'\\');
-    return ::CreateFileW(root.c_str(), FolderAccess, FolderSharing, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return ::CreateFileW(root.c_str(), FolderAccess, FolderSharing, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
 }
 
 }  // namespace
@@ -119,8 +135,9 @@ TFileSpot LocateFile(const std::string& path)
 {
     const size_t sep = path.find_last_of("\\/");
     const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    const std::wstring folder = ExtendedPathOf(sep == std::string::npos ? "." : sep == 0 ? path.substr(0, 1)
-                                                                                          : path.substr(0, sep));
+    const std::wstring folder = ExtendedPathOf(sep == std::string::npos ? "."
+                                               : sep == 0               ? path.substr(0, 1)
+                                                                        : path.substr(0, sep));
     const size_t rootLength = RootLength(folder);
     HANDLE h = OpenRoot(folder.substr(0, rootLength));
     size_t start = rootLength;
@@ -132,9 +149,9 @@ TFileSpot LocateFile(const std::string& path)
         start = end + 1;
         if (component.empty())
             continue;
-        HANDLE next = OpenRelative(h, component, {FolderAccess, FolderSharing, FILE_OPEN,
-                                                  FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT |
-                                                      FILE_OPEN_FOR_BACKUP_INTENT});
+        HANDLE next = OpenRelative(h, component,
+                                   {FolderAccess, FolderSharing, FILE_OPEN,
+                                    FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT});
         ::CloseHandle(h);
         if (next != INVALID_HANDLE_VALUE && (!IsPlainFolder(next) || ListedAsReparsePoint(folder.substr(0, end)))) {
             ::CloseHandle(next);
@@ -172,9 +189,10 @@ TReadFile OpenForReading(const TFileSpot& spot)
 {
     TReadFile file;
     if (FolderOf(spot) && !spot.Name.empty()) {
-        HANDLE h = OpenRelative(FolderOf(spot), spot.Name,
-                                {FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SEQUENTIAL_ONLY});
+        HANDLE h =
+            OpenRelative(FolderOf(spot), spot.Name,
+                         {FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                          FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SEQUENTIAL_ONLY});
         file.Handle = TFileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -368,4 +386,7 @@ std::string ReadFileBytes(const std::string& path)
     return ReadAll(OpenForReading(spot), path, std::numeric_limits<uint64_t>::max());
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) { ReplaceFile(LocateFile(path), bytes); }
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    ReplaceFile(LocateFile(path), bytes);
+}

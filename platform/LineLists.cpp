@@ -9,7 +9,10 @@ namespace {
 
 constexpr char CRLF[] = "\r\n";
 
-bool EndsWithCRLF(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, CRLF) == 0; }
+bool EndsWithCRLF(const std::string& s)
+{
+    return s.size() >= 2 && s.compare(s.size() - 2, 2, CRLF) == 0;
+}
 
 }  // namespace
 
@@ -33,8 +36,9 @@ void TStringList::Add(const std::string& s)
         items_.push_back(s);
         return;
     }
-    const auto pos = std::lower_bound(items_.begin(), items_.end(), s,
-                                      [](const std::string& item, const std::string& v) { return CompareText(item, v) < 0; });
+    const auto pos =
+        std::lower_bound(items_.begin(), items_.end(), s,
+                         [](const std::string& item, const std::string& v) { return CompareText(item, v) < 0; });
     if (pos != items_.end() && CompareText(*pos, s) == 0)
         return;  // an equal item is already there: a sorted list holds each text once
     items_.insert(pos, s);
@@ -81,7 +85,10 @@ void TStringList::SetSorted(bool sorted)
 
 // ---- TMemoLines ----
 
-int TMemoLines::Count() const { return static_cast<int>(lineStarts_.size()); }
+int TMemoLines::Count() const
+{
+    return static_cast<int>(lineStarts_.size());
+}
 
 std::string TMemoLines::Strings(int index) const
 {
@@ -134,16 +141,25 @@ void TMemoLines::IndexFrom(size_t offset)
     }
 }
 
-void TMemoLines::LoadFromFile(const std::string& path) { LoadFrom(OpenForReading(LocateFile(path)), path); }
+void TMemoLines::LoadFromFile(const std::string& path)
+{
+    LoadFrom(OpenForReading(LocateFile(path)), path);
+}
 
 void TMemoLines::LoadFrom(const TReadFile& file, const std::string& path)
 {
     SetText(NormalizeLineBreaks(ReadAll(file, path, capacity_)));
 }
 
-void TMemoLines::SaveToFile(const std::string& path) const { SaveTo(LocateFile(path)); }
+void TMemoLines::SaveToFile(const std::string& path) const
+{
+    SaveTo(LocateFile(path));
+}
 
-void TMemoLines::SaveTo(const TFileSpot& spot, const TReadFile* like) const { ReplaceFile(spot, text_, like); }
+void TMemoLines::SaveTo(const TFileSpot& spot, const TReadFile* like) const
+{
+    ReplaceFile(spot, text_, like);
+}
 
 std::string NormalizeLineBreaks(const std::string& bytes)
 {

@@ -28,5 +28,4 @@ std::vector<TMountEntry> ReadMountTable(const std::string& path = "/proc/self/mo
 // The mount points strictly below `directory` (which ends with "/"), spelled as a walk from `directory`
 // spells them: `directory` followed by the relative path, no trailing "/". The directory is resolved
 // once, so a relative or linked spelling finds the same mount points.
-std::unordered_set<std::string> MountPointsBelow(const std::string& directory,
-                                                 const std::vector<TMountEntry>& mounts);
+std::unordered_set<std::string> MountPointsBelow(const std::string& directory, const std::vector<TMountEntry>& mounts);

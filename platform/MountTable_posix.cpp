@@ -88,8 +88,7 @@ std::vector<TMountEntry> ReadMountTable(const std::string& path)
     return ParseMountInfo(ReadMountInfoText(path));
 }
 
-std::unordered_set<std::string> MountPointsBelow(const std::string& directory,
-                                                 const std::vector<TMountEntry>& mounts)
+std::unordered_set<std::string> MountPointsBelow(const std::string& directory, const std::vector<TMountEntry>& mounts)
 {
     std::unordered_set<std::string> below;
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(directory.c_str(), nullptr), &std::free);

@@ -17,12 +17,12 @@ bool ParentLockHeld(int folderFd)
     const int fd = ::openat(folderFd, ".parentlock", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     bool held = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         // A query for a write lock over the whole file reports any lock another holder has on it. The
         // open-file-description form also sees a lock this very process holds, and takes none itself.
-        struct flock query{};
+        struct flock query {};
         query.l_type = F_WRLCK;
         query.l_whence = SEEK_SET;
 #ifdef F_OFD_GETLK

@@ -59,9 +59,15 @@ const UCollator* Collator()
     return collator.get();
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
-int CompareFolded(const std::u32string& a, const std::u32string& b) { return Sign(a.compare(b)); }
+int CompareFolded(const std::u32string& a, const std::u32string& b)
+{
+    return Sign(a.compare(b));
+}
 
 }  // namespace
 
@@ -85,10 +91,9 @@ int CompareText(std::string_view a, std::string_view b)
 {
     const std::u32string ca = DecodeUtf8(a), cb = DecodeUtf8(b);
     const std::u16string ua = ToUtf16(ca), ub = ToUtf16(cb);
-    const UCollationResult r = ucol_strcoll(Collator(), reinterpret_cast<const UChar*>(ua.data()),
-                                            static_cast<int32_t>(ua.size()),
-                                            reinterpret_cast<const UChar*>(ub.data()),
-                                            static_cast<int32_t>(ub.size()));
+    const UCollationResult r =
+        ucol_strcoll(Collator(), reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
+                     reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()));
     if (r != UCOL_EQUAL)
         return r == UCOL_LESS ? -1 : 1;
     return CompareFolded(CaseFold(ca), CaseFold(cb));
@@ -119,10 +124,9 @@ TextSortKey MakeTextSortKey(std::string_view text)
     TextSortKey key;
     key.collation.resize(std::max<size_t>(64, u.size() * 4));
     for (;;) {
-        const int32_t need = ucol_getSortKey(Collator(), reinterpret_cast<const UChar*>(u.data()),
-                                             static_cast<int32_t>(u.size()),
-                                             reinterpret_cast<uint8_t*>(key.collation.data()),
-                                             static_cast<int32_t>(key.collation.size()));
+        const int32_t need = ucol_getSortKey(
+            Collator(), reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
+            reinterpret_cast<uint8_t*>(key.collation.data()), static_cast<int32_t>(key.collation.size()));
         if (static_cast<size_t>(need) <= key.collation.size()) {
             key.collation.resize(need > 0 ? need - 1 : 0);  // drop the terminating zero byte
             break;

@@ -7,7 +7,10 @@
 
 namespace {
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 // Upper case by the invariant rules: the tie-breaker that keeps names apart which the locale's
 // comparison weighs alike, while names that differ only in letter case still come out equal.
@@ -20,7 +23,10 @@ std::u32string Folded(const std::wstring& wide)
     return DecodeUtf8(Utf8Of(upper));
 }
 
-int CompareFolded(const std::u32string& a, const std::u32string& b) { return Sign(a.compare(b)); }
+int CompareFolded(const std::u32string& a, const std::u32string& b)
+{
+    return Sign(a.compare(b));
+}
 
 constexpr DWORD CompareFlags = NORM_IGNORECASE;
 
@@ -74,7 +80,10 @@ int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
 }
 
 // The system's comparison takes UTF-16 in any case, so the texts cross to it as CompareText does.
-int CompareValidUtf8Text(std::string_view a, std::string_view b) { return CompareText(a, b); }
+int CompareValidUtf8Text(std::string_view a, std::string_view b)
+{
+    return CompareText(a, b);
+}
 
 // A locale that weighs accents from the end orders "cote" < "côte" < "coté" < "côté" as
 // "cote" < "coté" < "côte" < "côté"; there a text's end can outweigh a difference in the folders before it.

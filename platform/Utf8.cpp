@@ -4,7 +4,10 @@ namespace {
 
 // Bytes that are not valid UTF-8 become lone low surrogates (U+DC80 + byte), as Python's
 // "surrogateescape" does: no byte is lost, so distinct texts stay distinct after decoding.
-constexpr char32_t EscapedByte(unsigned char b) { return 0xDC00u + b; }
+constexpr char32_t EscapedByte(unsigned char b)
+{
+    return 0xDC00u + b;
+}
 
 }  // namespace
 
@@ -22,9 +25,19 @@ std::u32string DecodeUtf8(std::string_view s)
         }
         int len = 0;
         char32_t cp = 0, min = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-        else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-        else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            len = 2;
+            cp = b0 & 0x1F;
+            min = 0x80;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            len = 3;
+            cp = b0 & 0x0F;
+            min = 0x800;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            len = 4;
+            cp = b0 & 0x07;
+            min = 0x10000;
+        }
         bool ok = len > 0 && i + len <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             const auto bk = static_cast<unsigned char>(s[i + k]);

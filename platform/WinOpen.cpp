@@ -21,9 +21,8 @@ HANDLE OpenRelative(HANDLE folder, std::string_view name, const TRelativeOpen& h
     InitializeObjectAttributes(&attr, &ustr, OBJ_CASE_INSENSITIVE, folder, how.security);
     IO_STATUS_BLOCK io{};
     HANDLE h = INVALID_HANDLE_VALUE;
-    const NTSTATUS status = ::NtCreateFile(&h, how.access | SYNCHRONIZE, &attr, &io, nullptr, how.attributes,
-                                           how.share, how.disposition,
-                                           how.options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS status = ::NtCreateFile(&h, how.access | SYNCHRONIZE, &attr, &io, nullptr, how.attributes, how.share,
+                                           how.disposition, how.options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0) {
         ::SetLastError(::RtlNtStatusToDosError(status));
         return INVALID_HANDLE_VALUE;

@@ -10,10 +10,10 @@
 struct TRelativeOpen {
     ACCESS_MASK access = 0;
     ULONG share = 0;
-    ULONG disposition = 0;    // FILE_OPEN, FILE_CREATE, ...
-    ULONG options = 0;        // FILE_DIRECTORY_FILE, FILE_OPEN_REPARSE_POINT, ...; synchronous I/O is added
-    ULONG attributes = 0;     // for a file created
-    void* security = nullptr; // a security descriptor for a file created
+    ULONG disposition = 0;     // FILE_OPEN, FILE_CREATE, ...
+    ULONG options = 0;         // FILE_DIRECTORY_FILE, FILE_OPEN_REPARSE_POINT, ...; synchronous I/O is added
+    ULONG attributes = 0;      // for a file created
+    void* security = nullptr;  // a security descriptor for a file created
 };
 
 // Opens `name` (one component, UTF-8) inside the open folder `folder`. INVALID_HANDLE_VALUE on failure,

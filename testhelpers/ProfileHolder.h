@@ -26,7 +26,7 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             const int fd = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            struct flock lock{};
+            struct flock lock {};
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
             if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0)

@@ -45,9 +45,8 @@ inline long ProcessId()
 // An empty folder of its own for the running test, named after it so that parallel tests never meet.
 inline fs::path FreshTestFolder(const std::string& prefix)
 {
-    fs::path dir = fs::temp_directory_path() /
-                   (prefix + "-" + std::to_string(ProcessId()) + "-" +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(ProcessId()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -88,7 +88,7 @@ void AliveRunTest::initTestCase()
     const fs::path root = fs::path(tree_.path().toStdString()) / "C";
     for (int i = 0; i < 400; ++i)
         fs::create_directories(root / ("g" + std::to_string(i / 20)) / ("d" + std::to_string(i)));
-    ReplaceDriveTable({{'C', root.string() + "/", DRIVE_FIXED}});
+    ReplaceDriveTable({{'C', root.string() + "/", winapi::DRIVE_FIXED}});
 }
 
 void AliveRunTest::cleanupTestCase()
@@ -148,13 +148,15 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
 
     bool visibleAtEndOfRun = false;
     QElapsedTimer runTime;
-    RunWith([&] {
-        runTime.start();
-        ClickAt(watcher.clickTarget);
-        QCoreApplication::postEvent(MainForm->Widget(), new QCloseEvent);  // as the window manager's close button
-        watcher.panel->update();                                  // as a window dragged over it
-        QCoreApplication::postEvent(&watcher, new QEvent(Echo));
-    }, [&] { visibleAtEndOfRun = MainForm->Widget()->isVisible(); });
+    RunWith(
+        [&] {
+            runTime.start();
+            ClickAt(watcher.clickTarget);
+            QCoreApplication::postEvent(MainForm->Widget(), new QCloseEvent);  // as the window manager's close button
+            watcher.panel->update();                                           // as a window dragged over it
+            QCoreApplication::postEvent(&watcher, new QEvent(Echo));
+        },
+        [&] { visibleAtEndOfRun = MainForm->Widget()->isVisible(); });
     QVERIFY(visibleAtEndOfRun);
     const qint64 runMs = runTime.elapsed();
 

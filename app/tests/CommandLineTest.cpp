@@ -84,7 +84,10 @@ struct NoWindowCase {
     std::string err;       // standard error, exactly
 };
 
-void PrintTo(const NoWindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoWindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NoWindowTest : public ::testing::TestWithParam<NoWindowCase> {};
 
@@ -111,10 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         NoWindowCase{"help", {"--help"}, 0, "Usage: " UNBLURBED_PROGRAM " [options] [FOLDER...]\n", ""},
         NoWindowCase{"help_short_before_other_options", {"-h", "--patch"}, 0, "Usage: ", ""},
         NoWindowCase{"no_display", {}, 2, "", Hint},
-        NoWindowCase{"unknown_option", {"--lsit"}, 2, "", "unblurbed: Unknown option 'lsit'.\nTry 'unblurbed --help'.\n"},
-        NoWindowCase{"both_runs", {"--list", "--patch"}, 2, "",
+        NoWindowCase{
+            "unknown_option", {"--lsit"}, 2, "", "unblurbed: Unknown option 'lsit'.\nTry 'unblurbed --help'.\n"},
+        NoWindowCase{"both_runs",
+                     {"--list", "--patch"},
+                     2,
+                     "",
                      "unblurbed: --list and --patch cannot be combined\nTry 'unblurbed --help'.\n"},
-        NoWindowCase{"missing_folder", {"--list", "/nonexistent/folder"}, 1, "",
+        NoWindowCase{"missing_folder",
+                     {"--list", "/nonexistent/folder"},
+                     1,
+                     "",
                      "unblurbed: /nonexistent/folder: not a folder that can be searched\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -134,7 +144,10 @@ struct ParseCase {
     std::vector<std::string> folders;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -151,16 +164,17 @@ TEST_P(ParseTest, ReadsModeAndFolders)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ParseTest,
-    ::testing::Values(ParseCase{"nothing", {}, TCommandLine::mdWindow, {}},
-                      ParseCase{"list_everywhere", {"--list"}, TCommandLine::mdList, {}},
-                      ParseCase{"list_folders_in_order", {"--list", "b", "a"}, TCommandLine::mdList, {"b", "a"}},
-                      ParseCase{"folders_before_option", {"x", "--patch", "y"}, TCommandLine::mdPatch, {"x", "y"}},
-                      ParseCase{"folder_like_option_after_dashes", {"--patch", "--", "-odd"}, TCommandLine::mdPatch, {"-odd"}},
-                      // a name that is not UTF-8 reaches the search byte for byte
-                      ParseCase{"folder_bytes_kept", {"--list", "caf\xe9"}, TCommandLine::mdList, {"caf\xe9"}},
-                      ParseCase{"help_wins", {"--list", "--help"}, TCommandLine::mdHelp, {}},
-                      ParseCase{"both", {"--patch", "--list"}, TCommandLine::mdError, {}},
-                      ParseCase{"unknown", {"--force"}, TCommandLine::mdError, {}}),
+    ::testing::Values(
+        ParseCase{"nothing", {}, TCommandLine::mdWindow, {}},
+        ParseCase{"list_everywhere", {"--list"}, TCommandLine::mdList, {}},
+        ParseCase{"list_folders_in_order", {"--list", "b", "a"}, TCommandLine::mdList, {"b", "a"}},
+        ParseCase{"folders_before_option", {"x", "--patch", "y"}, TCommandLine::mdPatch, {"x", "y"}},
+        ParseCase{"folder_like_option_after_dashes", {"--patch", "--", "-odd"}, TCommandLine::mdPatch, {"-odd"}},
+        // a name that is not UTF-8 reaches the search byte for byte
+        ParseCase{"folder_bytes_kept", {"--list", "caf\xe9"}, TCommandLine::mdList, {"caf\xe9"}},
+        ParseCase{"help_wins", {"--list", "--help"}, TCommandLine::mdHelp, {}},
+        ParseCase{"both", {"--patch", "--list"}, TCommandLine::mdError, {}},
+        ParseCase{"unknown", {"--force"}, TCommandLine::mdError, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the dry run and the run without a window over one tree ----
@@ -189,13 +203,13 @@ protected:
     void SetUp() override
     {
         root = testfiles::FreshTestFolder("unblurbed-cli");
-        WriteRaw(root / "a" / "prefs.js", "a\nb");                          // patched
+        WriteRaw(root / "a" / "prefs.js", "a\nb");                       // patched
         WriteRaw(root / "b" / "prefs.js", "  " + Line + " // off\r\n");  // holds the line already
         WriteRaw(root / "c" / "prefs.js", "export const x = 1;\n");      // program code
-        WriteRaw(root / "d" / "prefs.js", "d\n");                         // its copy cannot be written
+        WriteRaw(root / "d" / "prefs.js", "d\n");                        // its copy cannot be written
         fs::create_directories(root / "d" / "prefs.js.bak");
-        WriteRaw(root / "e" / "prefs.js", "");                            // patched, after the error
-        WriteRaw(root / "f" / "prefs.js", "f\n");                         // read-only: not even listed
+        WriteRaw(root / "e" / "prefs.js", "");     // patched, after the error
+        WriteRaw(root / "f" / "prefs.js", "f\n");  // read-only: not even listed
         fs::permissions(root / "f" / "prefs.js", fs::perms::owner_read | fs::perms::group_read);
     }
     void TearDown() override { fs::remove_all(root); }
@@ -210,11 +224,9 @@ TEST_F(TreeTest, ListSaysWhatARunWouldDoAndWritesNothing)
     const auto before = Snapshot(root);
     const Outcome o = RunProgram({"--list", root.string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "patch: " + P("a") + "\n" +
-                         "already unblurbed: " + P("b") + "\n" +
-                         "program code, left alone: " + P("c") + "\n" +
-                         "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n" +
-                         "patch: " + P("e") + "\n");
+    EXPECT_EQ(o.out, "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+                         "program code, left alone: " + P("c") + "\n" + "error: " + P("d") + ": Cannot create file " +
+                         P("d") + ".bak.\n" + "patch: " + P("e") + "\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(Snapshot(root), before);
 }
@@ -240,8 +252,8 @@ TEST_F(TreeTest, PatchWithoutErrorEndsReadyAndASecondRunFindsAllDone)
     fs::remove_all(root / "d");
     Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "File " + P("a") + " is now unblurbed!\n" + "Netscape is already unblurbed\n" + "File " +
-                         P("e") + " is now unblurbed!\n" + "Ready !\n");
+    EXPECT_EQ(o.out, "File " + P("a") + " is now unblurbed!\n" + "Netscape is already unblurbed\n" + "File " + P("e") +
+                         " is now unblurbed!\n" + "Ready !\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(ReadRaw(P("e")), Line + "\r\n");
 

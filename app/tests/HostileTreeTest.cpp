@@ -27,11 +27,14 @@ namespace {
 const std::string Line(StartPageOffLine);
 constexpr uid_t Nobody = 65534;
 
-bool IsRoot() { return ::geteuid() == 0; }
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
 
 struct stat LstatOf(const fs::path& p)
 {
-    struct stat st{};
+    struct stat st {};
     ::lstat(p.c_str(), &st);
     return st;
 }
@@ -249,7 +252,7 @@ TEST_F(HostileTree, FileLargerThanTheWorkListIsRefusedBeforeItIsRead)
     const int code = InChild([&] {
         TMemoLines work(size_t{1} << 20);
         const std::string message = MessageOf<EInvalidOperation>([&] { PatchPrefsLines(work, prefs); });
-        struct rusage usage{};
+        struct rusage usage {};
         ::getrusage(RUSAGE_SELF, &usage);
         const long peakKb = usage.ru_maxrss;
         (void)!::write(pipeFds[1], &peakKb, sizeof peakKb);

@@ -523,8 +523,8 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box->objectName() != MessageBoxObjectName || !box->isVisible())
             return;
-        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
-                        MainForm->StatusBar1->SimpleText(), box->icon() == QMessageBox::NoIcon,
+        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), MainForm->StatusBar1->SimpleText(),
+                        box->icon() == QMessageBox::NoIcon,
                         !MainForm->Widget()->isEnabled() || QApplication::activeModalWidget() != MainForm->Widget(),
                         box->frameGeometry().center() - screenCentre, ReadAll(seen.empty() ? d : c)});
         box->button(QMessageBox::Ok)->click();
@@ -540,8 +540,10 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
         QCOMPARE(box.caption, Application->Title());
         QVERIFY(box.noIcon);
         QVERIFY(box.mainWindowBlocked);
-        QVERIFY2(box.centreOffset.manhattanLength() <= 2,
-                 qPrintable(QString("box centre off the screen's by %1, %2").arg(box.centreOffset.x()).arg(box.centreOffset.y())));
+        QVERIFY2(
+            box.centreOffset.manhattanLength() <= 2,
+            qPrintable(
+                QString("box centre off the screen's by %1, %2").arg(box.centreOffset.x()).arg(box.centreOffset.y())));
         QCOMPARE(box.status, "Searching... " + Root("D"));
     }
     QCOMPARE(seen[0].nextFile, PrefsText);  // D is read only after C's box has been closed

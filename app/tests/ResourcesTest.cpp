@@ -38,19 +38,19 @@ TEST_P(VersionStrings, HoldTheirValueInGermanWithCodePage1252)
     EXPECT_EQ(std::wstring(value), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, VersionStrings,
-    ::testing::Values(StringCase{L"FileVersion", L"1.0.0.1"}, StringCase{L"ProductVersion", L"1.0.0.0"},
-                      StringCase{L"CompanyName", L""}, StringCase{L"FileDescription", L""},
-                      StringCase{L"InternalName", L""}, StringCase{L"LegalCopyright", L""},
-                      StringCase{L"LegalTrademarks", L""}, StringCase{L"OriginalFilename", L""},
-                      StringCase{L"ProductName", L""}, StringCase{L"Comments", L""}),
-    [](const auto& info) {
-        std::string name;
-        for (const wchar_t* c = info.param.key; *c; ++c)
-            name.push_back(static_cast<char>(*c));
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Keys, VersionStrings,
+                         ::testing::Values(StringCase{L"FileVersion", L"1.0.0.1"},
+                                           StringCase{L"ProductVersion", L"1.0.0.0"}, StringCase{L"CompanyName", L""},
+                                           StringCase{L"FileDescription", L""}, StringCase{L"InternalName", L""},
+                                           StringCase{L"LegalCopyright", L""}, StringCase{L"LegalTrademarks", L""},
+                                           StringCase{L"OriginalFilename", L""}, StringCase{L"ProductName", L""},
+                                           StringCase{L"Comments", L""}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const wchar_t* c = info.param.key; *c; ++c)
+                                 name.push_back(static_cast<char>(*c));
+                             return name;
+                         });
 
 TEST(VersionInfo, FixedPartAndTranslation)
 {
@@ -64,8 +64,8 @@ TEST(VersionInfo, FixedPartAndTranslation)
     EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
     EXPECT_EQ(fixed->dwProductVersionLS, 0u);
     WORD* translation = nullptr;
-    ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                                 &length));
+    ASSERT_TRUE(
+        ::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, 4u);
     EXPECT_EQ(translation[0], 0x0407);
     EXPECT_EQ(translation[1], 1252);

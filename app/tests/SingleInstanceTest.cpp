@@ -43,7 +43,10 @@ struct FolderCase {
     bool symlink;
     bool runtimeUsed;
 };
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PrivateFolderTest : public SessionTest, public ::testing::WithParamInterface<FolderCase> {};
 

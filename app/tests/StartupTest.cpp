@@ -116,7 +116,8 @@ int CheckTitles()
             fs::copy_file(self, program);
         const std::string title = TitleWhenStartedAs(program);
         if (title != n.title) {
-            std::fprintf(stderr, "program file %s: title \"%s\", expected \"%s\"\n", n.fileName, title.c_str(), n.title);
+            std::fprintf(stderr, "program file %s: title \"%s\", expected \"%s\"\n", n.fileName, title.c_str(),
+                         n.title);
             ++failures;
         }
     }

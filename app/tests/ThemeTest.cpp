@@ -101,10 +101,14 @@ void ThemeTest::textStandsOutUnderEveryTheme()
         {"explanatory text", MainForm->Memo1->Edit()->palette().color(QPalette::Text), PaintedAt(memoInside, {1, 1})},
         {"main window", MainForm->Widget()->palette().color(QPalette::WindowText), PaintedAt(panel, {10, 200})},
         {"button caption", button->palette().color(QPalette::ButtonText), button->palette().color(QPalette::Button)},
-        {"status line", statusLine->palette().color(QPalette::WindowText), PaintedAt(MainForm->StatusBar1->Bar(), {1, 1})},
-        {"About text", About->Label1->Widget()->palette().color(QPalette::WindowText), PaintedAt(About->Widget(), {5, 5})},
-        {"web link", About->URLLabel1->Widget()->palette().color(QPalette::WindowText), PaintedAt(About->Widget(), {5, 5})},
-        {"mail link", About->URLLabel2->Widget()->palette().color(QPalette::WindowText), PaintedAt(About->Widget(), {5, 5})},
+        {"status line", statusLine->palette().color(QPalette::WindowText),
+         PaintedAt(MainForm->StatusBar1->Bar(), {1, 1})},
+        {"About text", About->Label1->Widget()->palette().color(QPalette::WindowText),
+         PaintedAt(About->Widget(), {5, 5})},
+        {"web link", About->URLLabel1->Widget()->palette().color(QPalette::WindowText),
+         PaintedAt(About->Widget(), {5, 5})},
+        {"mail link", About->URLLabel2->Widget()->palette().color(QPalette::WindowText),
+         PaintedAt(About->Widget(), {5, 5})},
     };
     for (const auto& t : texts) {
         const double ratio = ContrastRatio(t.text, t.ground);

@@ -127,7 +127,10 @@ protected:
     std::vector<std::string> mounted_;
 };
 
-bool IsRoot() { return ::geteuid() == 0; }
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
 
 }  // namespace
 
@@ -218,7 +221,8 @@ TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
     // "E" and "e" compare equal and may come in either order.
     if (visited[2] == R + "/" + deep + "/E/")
         std::swap(visited[2], visited[3]);
-    EXPECT_EQ(visited, Rooted({D + "/", D + "/d/", D + "/e/", D + "/E/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
+    EXPECT_EQ(visited,
+              Rooted({D + "/", D + "/d/", D + "/e/", D + "/E/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
 }
 
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
@@ -415,8 +419,9 @@ TEST_F(Tree, DeepChainWithSiblingsIsWalkedWhole)
 // A chain far deeper than the walk keeps folders open, in both orders.
 TEST_F(Tree, ChainOfThousandsOfFoldersReachesTheBottom)
 {
-    const std::string relative =
-        MakeChain(root_, 3000, [](int) { return std::string("d"); }, [](int at, int level) {
+    const std::string relative = MakeChain(
+        root_, 3000, [](int) { return std::string("d"); },
+        [](int at, int level) {
             if (level == 3000)
                 MakeFileAt(at, "prefs.js");
         });
@@ -545,7 +550,8 @@ struct ReadOnlyCase {
     bool listed;
     friend void PrintTo(const ReadOnlyCase& c, std::ostream* os)
     {
-        *os << "StrictRO " << c.strictRO << ", ffReadOnly " << c.ffReadOnlyWanted << ", entry read-only " << c.entryReadOnly;
+        *os << "StrictRO " << c.strictRO << ", ffReadOnly " << c.ffReadOnlyWanted << ", entry read-only "
+            << c.entryReadOnly;
     }
 };
 
@@ -568,7 +574,8 @@ TEST_P(ReadOnlyRule, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadOnlyRule,
-                         ::testing::Values(ReadOnlyCase{false, false, false, true}, ReadOnlyCase{false, false, true, true},
+                         ::testing::Values(ReadOnlyCase{false, false, false, true},
+                                           ReadOnlyCase{false, false, true, true},
                                            ReadOnlyCase{false, true, true, true}, ReadOnlyCase{true, true, false, true},
                                            ReadOnlyCase{true, true, true, true}, ReadOnlyCase{true, false, false, true},
                                            ReadOnlyCase{true, false, true, false}));
@@ -597,10 +604,10 @@ TEST_P(ListingRule, HiddenAndDirectoryBitsMustBeWanted)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ListingRule,
-    ::testing::Values(AttributeCase{"none", {}, {"plain"}},
-                      AttributeCase{"hidden", {ffHidden}, {".hidden", "plain"}},
+    ::testing::Values(AttributeCase{"none", {}, {"plain"}}, AttributeCase{"hidden", {ffHidden}, {".hidden", "plain"}},
                       AttributeCase{"directory", {ffDirectory}, {"dir", "plain"}},
-                      AttributeCase{"hiddenAndDirectory", {ffHidden, ffDirectory}, {".hidden", ".hiddendir", "dir", "plain"}},
+                      AttributeCase{
+                          "hiddenAndDirectory", {ffHidden, ffDirectory}, {".hidden", ".hiddendir", "dir", "plain"}},
                       AttributeCase{"systemAndVolumeChangeNothing", {ffSysFile, ffVolumeID}, {"plain"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

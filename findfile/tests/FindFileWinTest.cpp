@@ -39,7 +39,9 @@ protected:
             DWORD attrs = 0;
             if (const size_t plus = e.find('+'); plus != std::string::npos) {
                 for (char c : e.substr(plus + 1))
-                    attrs |= c == 'h' ? FILE_ATTRIBUTE_HIDDEN : c == 's' ? FILE_ATTRIBUTE_SYSTEM : FILE_ATTRIBUTE_READONLY;
+                    attrs |= c == 'h'   ? FILE_ATTRIBUTE_HIDDEN
+                             : c == 's' ? FILE_ATTRIBUTE_SYSTEM
+                                        : FILE_ATTRIBUTE_READONLY;
                 e.resize(plus);
             }
             const std::wstring path = ExtendedPathOf(R + e);
@@ -117,9 +119,8 @@ TEST_F(WinTree, SortedWalkVisitsFoldersInOrderAndListsWithBackslashes)
 
 TEST_F(WinTree, MainWindowSettingsWithRealAttributes)
 {
-    Make({"plain\\", "plain\\prefs.js", "hidden\\+h", "hidden\\prefs.js+h", "system\\", "system\\prefs.js+s",
-          "both\\", "both\\prefs.js+hs", "locked\\", "locked\\prefs.js+r", "sys\\+s", "sys\\deeper\\",
-          "sys\\deeper\\prefs.js"});
+    Make({"plain\\", "plain\\prefs.js", "hidden\\+h", "hidden\\prefs.js+h", "system\\", "system\\prefs.js+s", "both\\",
+          "both\\prefs.js+hs", "locked\\", "locked\\prefs.js+r", "sys\\+s", "sys\\deeper\\", "sys\\deeper\\prefs.js"});
     TzkFindFile f(nullptr);
     f.Attributes = {ffHidden, ffSysFile};
     f.Filter = "prefs.js";
@@ -149,17 +150,16 @@ TEST_P(WinListingRule, SpecialBitsMustBeWanted)
     EXPECT_EQ(Run(f, R).size(), GetParam().listed ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WinListingRule,
-    ::testing::Values(AttributeCase{"hiddenUnwanted", "f+h", {ffSysFile}, false},
-                      AttributeCase{"hiddenWanted", "f+h", {ffHidden}, true},
-                      AttributeCase{"systemUnwanted", "f+s", {ffHidden}, false},
-                      AttributeCase{"bothNeedBoth", "f+hs", {ffHidden}, false},
-                      AttributeCase{"bothWithBoth", "f+hs", {ffHidden, ffSysFile}, true},
-                      AttributeCase{"folderUnwanted", "f\\", {ffHidden}, false},
-                      AttributeCase{"folderWanted", "f\\", {ffDirectory}, true},
-                      AttributeCase{"readOnlyWithoutStrict", "f+r", {}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, WinListingRule,
+                         ::testing::Values(AttributeCase{"hiddenUnwanted", "f+h", {ffSysFile}, false},
+                                           AttributeCase{"hiddenWanted", "f+h", {ffHidden}, true},
+                                           AttributeCase{"systemUnwanted", "f+s", {ffHidden}, false},
+                                           AttributeCase{"bothNeedBoth", "f+hs", {ffHidden}, false},
+                                           AttributeCase{"bothWithBoth", "f+hs", {ffHidden, ffSysFile}, true},
+                                           AttributeCase{"folderUnwanted", "f\\", {ffHidden}, false},
+                                           AttributeCase{"folderWanted", "f\\", {ffDirectory}, true},
+                                           AttributeCase{"readOnlyWithoutStrict", "f+r", {}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WinTree, MatchPastThe260CharacterLimitIsFound)
 {
@@ -214,10 +214,10 @@ TEST_F(WinTree, LinksAndJunctionsAreNeitherWalkedNorListed)
 {
     Make({"real\\", "real\\prefs.js", "file.js"});
     const std::wstring dirLink = ExtendedPathOf(R + "linked"), fileLink = ExtendedPathOf(R + "prefs.js");
-    const bool made = ::CreateSymbolicLinkW(dirLink.c_str(), ExtendedPathOf(R + "real").c_str(),
-                                            SYMBOLIC_LINK_FLAG_DIRECTORY) &&
-                      ::CreateSymbolicLinkW(fileLink.c_str(), ExtendedPathOf(R + "file.js").c_str(), 0) &&
-                      ::GetFileAttributesW(dirLink.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool made =
+        ::CreateSymbolicLinkW(dirLink.c_str(), ExtendedPathOf(R + "real").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+        ::CreateSymbolicLinkW(fileLink.c_str(), ExtendedPathOf(R + "file.js").c_str(), 0) &&
+        ::GetFileAttributesW(dirLink.c_str()) != INVALID_FILE_ATTRIBUTES;
     // Wine 8 answers CreateSymbolicLinkW with success but makes nothing: the case needs real links.
     if (!made)
         GTEST_SKIP() << "this system makes no symbolic links here";

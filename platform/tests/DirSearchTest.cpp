@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"a*b*c", "aXXbYYc", true}, MaskCase{"a*b*c", "aXXbYY", false},
                       MaskCase{"a*b", "ab", true}, MaskCase{"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
                       MaskCase{"\xc3\x84pfel.txt", "\xc3\xa4PFEL.txt", true},
-                      MaskCase{"?pfel.txt", "\xc3\xa4pfel.txt", true},
-                      MaskCase{"caf\xc3\xa9", "CAFE", false},
+                      MaskCase{"?pfel.txt", "\xc3\xa4pfel.txt", true}, MaskCase{"caf\xc3\xa9", "CAFE", false},
                       MaskCase{"bad\xff", "BAD\xff", true}, MaskCase{"bad\xff", "bad\xfe", false}));
 
 // ---- FindFirst / FindNext / FindClose ----
@@ -101,12 +100,11 @@ TEST_F(SearchDir, AdmissionByMask)
               (Found{{"plain", {file, 3}}, {"locked", {file | faReadOnly, 5}}, {".hidden", {file | faHidden, 4}}}));
     EXPECT_EQ(Search(D + "*.*", faDirectory),
               (Found{{"plain", {file, 3}}, {"locked", {file | faReadOnly, 5}}, {"dir", {faDirectory, 0}}}));
-    EXPECT_EQ(Search(D + "*.*", faAnyFile),
-              (Found{{"plain", {file, 3}},
-                     {"locked", {file | faReadOnly, 5}},
-                     {".hidden", {file | faHidden, 4}},
-                     {"dir", {faDirectory, 0}},
-                     {".hdir", {faDirectory | faHidden, 0}}}));
+    EXPECT_EQ(Search(D + "*.*", faAnyFile), (Found{{"plain", {file, 3}},
+                                                   {"locked", {file | faReadOnly, 5}},
+                                                   {".hidden", {file | faHidden, 4}},
+                                                   {"dir", {faDirectory, 0}},
+                                                   {".hdir", {faDirectory | faHidden, 0}}}));
 }
 
 TEST_F(SearchDir, ForRootReadOnlyMeansNoWriteBitAtAll)

@@ -79,18 +79,17 @@ TEST_P(DriveKind, OfMount)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DriveKind,
-    ::testing::Values(
-        KindCase{"diskIsFixed", "/home", "ext4", {true, true, false, false}, DRIVE_FIXED},
-        KindCase{"removableDisk", "/media/stick", "vfat", {true, true, true, false}, DRIVE_REMOVABLE},
-        KindCase{"opticalByType", "/media/cd", "iso9660", {true, true, true, false}, DRIVE_CDROM},
-        KindCase{"opticalByDevice", "/media/cd", "auto", {true, true, false, true}, DRIVE_CDROM},
-        KindCase{"network", "/srv/share", "nfs4", {true, false, false, false}, DRIVE_REMOTE},
-        KindCase{"sshOverFuse", "/srv/ssh", "fuse.sshfs", {true, false, false, false}, DRIVE_REMOTE},
-        KindCase{"tmpfs", "/tmp", "tmpfs", {true, false, false, false}, DRIVE_RAMDISK},
-        KindCase{"ramfs", "/r", "ramfs", {true, false, false, false}, DRIVE_RAMDISK},
-        KindCase{"pseudo", "/proc", "proc", {true, false, false, false}, DRIVE_NO_ROOT_DIR},
-        KindCase{"rootWithoutDevice", "/", "overlay", {true, false, false, false}, DRIVE_FIXED},
-        KindCase{"fileBindMount", "/etc/hosts", "ext4", {false, true, false, false}, DRIVE_NO_ROOT_DIR}),
+    ::testing::Values(KindCase{"diskIsFixed", "/home", "ext4", {true, true, false, false}, DRIVE_FIXED},
+                      KindCase{"removableDisk", "/media/stick", "vfat", {true, true, true, false}, DRIVE_REMOVABLE},
+                      KindCase{"opticalByType", "/media/cd", "iso9660", {true, true, true, false}, DRIVE_CDROM},
+                      KindCase{"opticalByDevice", "/media/cd", "auto", {true, true, false, true}, DRIVE_CDROM},
+                      KindCase{"network", "/srv/share", "nfs4", {true, false, false, false}, DRIVE_REMOTE},
+                      KindCase{"sshOverFuse", "/srv/ssh", "fuse.sshfs", {true, false, false, false}, DRIVE_REMOTE},
+                      KindCase{"tmpfs", "/tmp", "tmpfs", {true, false, false, false}, DRIVE_RAMDISK},
+                      KindCase{"ramfs", "/r", "ramfs", {true, false, false, false}, DRIVE_RAMDISK},
+                      KindCase{"pseudo", "/proc", "proc", {true, false, false, false}, DRIVE_NO_ROOT_DIR},
+                      KindCase{"rootWithoutDevice", "/", "overlay", {true, false, false, false}, DRIVE_FIXED},
+                      KindCase{"fileBindMount", "/etc/hosts", "ext4", {false, true, false, false}, DRIVE_NO_ROOT_DIR}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -103,15 +102,18 @@ TMountEntry Mount(const std::string& point, const std::string& type)
     return m;
 }
 
-TMountProbe DiskIfExt4(const TMountEntry& m) { return {true, m.fsType == "ext4", false, false}; }
+TMountProbe DiskIfExt4(const TMountEntry& m)
+{
+    return {true, m.fsType == "ext4", false, false};
+}
 
 }  // namespace
 
 TEST(DriveTable, LettersInMountOrder)
 {
-    const auto table = DriveTableOf(
-        {Mount("/proc", "proc"), Mount("/", "ext4"), Mount("/home", "ext4"), Mount("/mnt", "tmpfs"), Mount("/mnt", "ext4")},
-        DiskIfExt4);
+    const auto table = DriveTableOf({Mount("/proc", "proc"), Mount("/", "ext4"), Mount("/home", "ext4"),
+                                     Mount("/mnt", "tmpfs"), Mount("/mnt", "ext4")},
+                                    DiskIfExt4);
     ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ((std::vector<std::string>{table[0].root, table[1].root, table[2].root, table[3].root}),
               (std::vector<std::string>{"/proc/", "/", "/home/", "/mnt/"}));

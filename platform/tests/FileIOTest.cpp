@@ -23,17 +23,14 @@ namespace {
 
 unsigned ModeOf(const fs::path& p)
 {
-    struct stat st{};
+    struct stat st {};
     ::lstat(p.c_str(), &st);
     return st.st_mode & 07777;
 }
 
 class FileIO : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = FreshTestFolder("fileio");
-    }
+    void SetUp() override { dir_ = FreshTestFolder("fileio"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     fs::path dir_;
@@ -109,7 +106,7 @@ TEST_F(FileIO, SaveLikeAFileGivesItsBitsOwnerAndAttributes)
     fs::permissions(copy, fs::perms(0666));
     ReplaceFile(spot.WithSuffix(".bak"), "x", &like);
     EXPECT_EQ(ModeOf(copy), 0640u) << "an old copy never keeps wider access than the file";
-    struct stat st{};
+    struct stat st {};
     ::lstat(copy.c_str(), &st);
     EXPECT_EQ(st.st_uid, like.Access.uid);
     EXPECT_EQ(st.st_gid, like.Access.gid);

@@ -16,10 +16,7 @@ namespace {
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = FreshTestFolder("linelists");
-    }
+    void SetUp() override { dir_ = FreshTestFolder("linelists"); }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
 };
@@ -46,17 +43,17 @@ TEST_P(MemoLinesOfText, CountsAndItems)
         EXPECT_EQ(memo.Strings(i), GetParam().lines[static_cast<size_t>(i)]) << "line " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, MemoLinesOfText,
-    ::testing::Values(MemoTextCase{"empty", "", {}},
-                      MemoTextCase{"oneLineNoBreak", "a", {"a"}},
-                      MemoTextCase{"oneLineWithBreak", "a\r\n", {"a"}},
-                      MemoTextCase{"twoLines", "a\r\nb", {"a", "b"}},
-                      MemoTextCase{"onlyABreak", "\r\n", {""}},
-                      MemoTextCase{"emptyLineInside", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-                      MemoTextCase{"emptyLineAtEnd", "a\r\n\r\n", {"a", ""}},
-                      MemoTextCase{"nulAndHighBytes", std::string("x\0y\r\n\xff\xfe", 7), {std::string("x\0y", 3), "\xff\xfe"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, MemoLinesOfText,
+                         ::testing::Values(MemoTextCase{"empty", "", {}}, MemoTextCase{"oneLineNoBreak", "a", {"a"}},
+                                           MemoTextCase{"oneLineWithBreak", "a\r\n", {"a"}},
+                                           MemoTextCase{"twoLines", "a\r\nb", {"a", "b"}},
+                                           MemoTextCase{"onlyABreak", "\r\n", {""}},
+                                           MemoTextCase{"emptyLineInside", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+                                           MemoTextCase{"emptyLineAtEnd", "a\r\n\r\n", {"a", ""}},
+                                           MemoTextCase{"nulAndHighBytes",
+                                                        std::string("x\0y\r\n\xff\xfe", 7),
+                                                        {std::string("x\0y", 3), "\xff\xfe"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MemoAddCase {
     const char* name;
@@ -81,14 +78,13 @@ TEST_P(MemoAdd, AppendsAtTheVeryEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, MemoAdd,
-    ::testing::Values(MemoAddCase{"toEmpty", "", "x", "x\r\n"},
-                      MemoAddCase{"afterBreak", "a\r\n", "x", "a\r\nx\r\n"},
-                      MemoAddCase{"afterUnfinishedLine", "a", "x", "a\r\nx"},
-                      MemoAddCase{"emptyItemToEmpty", "", "", "\r\n"},
-                      MemoAddCase{"afterEmptyLine", "a\r\n\r\n", "x", "a\r\n\r\nx\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, MemoAdd,
+                         ::testing::Values(MemoAddCase{"toEmpty", "", "x", "x\r\n"},
+                                           MemoAddCase{"afterBreak", "a\r\n", "x", "a\r\nx\r\n"},
+                                           MemoAddCase{"afterUnfinishedLine", "a", "x", "a\r\nx"},
+                                           MemoAddCase{"emptyItemToEmpty", "", "", "\r\n"},
+                                           MemoAddCase{"afterEmptyLine", "a\r\n\r\n", "x", "a\r\n\r\nx\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemoLines, ManyAddsKeepEveryItemAndClearEmpties)
 {
@@ -126,18 +122,16 @@ TEST_P(LoadNormalizesBreaks, EveryBreakBecomesCRLF)
     EXPECT_EQ(ReadRaw(dir_ / "copy"), GetParam().text) << "a save writes the text as it stands";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadNormalizesBreaks,
-    ::testing::Values(BreakCase{"lf", "a\nb\n", "a\r\nb\r\n"},
-                      BreakCase{"cr", "a\rb", "a\r\nb"},
-                      BreakCase{"crlfUnchanged", "a\r\nb\r\n", "a\r\nb\r\n"},
-                      BreakCase{"lfcrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb"},
-                      BreakCase{"crcrlfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb"},
-                      BreakCase{"mixed", "1\n2\r3\r\n4\n\n5", "1\r\n2\r\n3\r\n4\r\n\r\n5"},
-                      BreakCase{"empty", "", ""},
-                      BreakCase{"nulAndHighBytesKept", std::string("\0\x80\xff\n\xc3\xa4\0", 7),
-                                std::string("\0\x80\xff\r\n\xc3\xa4\0", 8)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, LoadNormalizesBreaks,
+                         ::testing::Values(BreakCase{"lf", "a\nb\n", "a\r\nb\r\n"}, BreakCase{"cr", "a\rb", "a\r\nb"},
+                                           BreakCase{"crlfUnchanged", "a\r\nb\r\n", "a\r\nb\r\n"},
+                                           BreakCase{"lfcrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb"},
+                                           BreakCase{"crcrlfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb"},
+                                           BreakCase{"mixed", "1\n2\r3\r\n4\n\n5", "1\r\n2\r\n3\r\n4\r\n\r\n5"},
+                                           BreakCase{"empty", "", ""},
+                                           BreakCase{"nulAndHighBytesKept", std::string("\0\x80\xff\n\xc3\xa4\0", 7),
+                                                     std::string("\0\x80\xff\r\n\xc3\xa4\0", 8)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TempDir, LongLinesAreReadWhole)
 {

@@ -4,7 +4,10 @@
 
 namespace {
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 struct CompareCase {
     const char* name;
@@ -32,21 +35,20 @@ TEST_P(TextOrder, CompareTextAndSortKeysAgree)
     EXPECT_EQ(byKeys, direct) << "keys order as the texts do";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, TextOrder,
-    ::testing::Values(CompareCase{"caseOnlyIsEqual", "prefs.js", "PREFS.JS", 0},
-                      CompareCase{"caseOfAccentedLetters", "\xc3\x84pfel", "\xc3\xa4PFEL", 0},
-                      CompareCase{"identical", "a", "a", 0},
-                      CompareCase{"lettersBeforeCase", "B.txt", "a.txt", 1},
-                      CompareCase{"alphabetic", "a.txt", "b.txt", -1},
-                      CompareCase{"prefixFirst", "abc", "abcd", -1},
-                      CompareCase{"accentCounts", "\xc3\xa9t\xc3\xa9", "ete", 2},
-                      CompareCase{"invalidBytesDistinct", "\xff", "\xfe", 2},
-                      CompareCase{"invalidVersusReplacementChar", "\xff", "\xef\xbf\xbd", 2},
-                      CompareCase{"truncatedSequence", "a\xc3", "a", 1},
-                      CompareCase{"nulInside", std::string("a\0b", 3), std::string("a\0c", 3), 2},
-                      CompareCase{"emptyFirst", "", "a", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pairs, TextOrder,
+                         ::testing::Values(CompareCase{"caseOnlyIsEqual", "prefs.js", "PREFS.JS", 0},
+                                           CompareCase{"caseOfAccentedLetters", "\xc3\x84pfel", "\xc3\xa4PFEL", 0},
+                                           CompareCase{"identical", "a", "a", 0},
+                                           CompareCase{"lettersBeforeCase", "B.txt", "a.txt", 1},
+                                           CompareCase{"alphabetic", "a.txt", "b.txt", -1},
+                                           CompareCase{"prefixFirst", "abc", "abcd", -1},
+                                           CompareCase{"accentCounts", "\xc3\xa9t\xc3\xa9", "ete", 2},
+                                           CompareCase{"invalidBytesDistinct", "\xff", "\xfe", 2},
+                                           CompareCase{"invalidVersusReplacementChar", "\xff", "\xef\xbf\xbd", 2},
+                                           CompareCase{"truncatedSequence", "a\xc3", "a", 1},
+                                           CompareCase{"nulInside", std::string("a\0b", 3), std::string("a\0c", 3), 2},
+                                           CompareCase{"emptyFirst", "", "a", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #if !defined(_WIN32)
 TEST(TextOrder, LocaleComesFromTheEnvironment)

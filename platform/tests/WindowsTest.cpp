@@ -40,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, WideNames,
 TEST(WideNames, LoneSurrogateFromTheSystemIsKeptAsItsOwnForm)
 {
     const std::wstring odd = {L'a', static_cast<wchar_t>(0xD800), L'b'};
-    EXPECT_EQ(Utf8Of(odd), "a\xed\xa0\x80" "b");
+    EXPECT_EQ(Utf8Of(odd),
+              "a\xed\xa0\x80"
+              "b");
 }
 
 TEST(ExtendedPaths, TakeTheLongForm)
@@ -127,7 +129,8 @@ TEST_F(WindowsFiles, SaveIsSwappedInWhileTheFileIsOpenAndKeepsItsAttributes)
         EXPECT_EQ(ReadRaw(p), "patched") << p;
         EXPECT_TRUE(::GetFileAttributesW(WideOf(p).c_str()) & FILE_ATTRIBUTE_HIDDEN) << p;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no work file left: " << NamesIn(dir_);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+        << "no work file left: " << NamesIn(dir_);
 }
 
 // A save stopped at any step (a crash, a full disk) leaves the old text or the new one, and no work file.
@@ -171,7 +174,8 @@ TEST_F(WindowsFiles, FileHeldOpenByAnotherProgramIsLeftWholeAndReported)
     EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path); }), "Cannot open file " + path);
     ::CloseHandle(other);
     EXPECT_EQ(ReadRaw(path), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no work file left: " << NamesIn(dir_);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "no work file left: " << NamesIn(dir_);
 }
 
 TEST_F(WindowsFiles, LinkIsNeitherReadNorWrittenThroughButReplacedAsAName)
@@ -219,14 +223,15 @@ TEST_P(MappedDrives, ReportTheirTypes)
     EXPECT_EQ(winapi::GetDriveTypeA(GetParam().root), GetParam().type) << GetParam().root;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Letters, MappedDrives,
-    ::testing::Values(DriveCase{"M:\\", DRIVE_FIXED}, DriveCase{"N:\\", DRIVE_FIXED},
-                      DriveCase{"O:\\", DRIVE_CDROM}, DriveCase{"P:\\", DRIVE_REMOTE},
-                      DriveCase{"Q:\\", DRIVE_REMOVABLE}, DriveCase{"R:\\", DRIVE_RAMDISK},
-                      DriveCase{"S:\\", DRIVE_NO_ROOT_DIR}, DriveCase{"M:", DRIVE_NO_ROOT_DIR},
-                      DriveCase{"m:\\", DRIVE_FIXED}),
-    [](const auto& info) { return std::string(1, info.param.root[0]) + (info.param.root[2] ? "root" : "bare"); });
+INSTANTIATE_TEST_SUITE_P(Letters, MappedDrives,
+                         ::testing::Values(DriveCase{"M:\\", DRIVE_FIXED}, DriveCase{"N:\\", DRIVE_FIXED},
+                                           DriveCase{"O:\\", DRIVE_CDROM}, DriveCase{"P:\\", DRIVE_REMOTE},
+                                           DriveCase{"Q:\\", DRIVE_REMOVABLE}, DriveCase{"R:\\", DRIVE_RAMDISK},
+                                           DriveCase{"S:\\", DRIVE_NO_ROOT_DIR}, DriveCase{"M:", DRIVE_NO_ROOT_DIR},
+                                           DriveCase{"m:\\", DRIVE_FIXED}),
+                         [](const auto& info) {
+                             return std::string(1, info.param.root[0]) + (info.param.root[2] ? "root" : "bare");
+                         });
 
 TEST(MappedDrives, RootIsTheLetterColonBackslash)
 {

@@ -36,8 +36,7 @@ private:
     QWidget* window_;
 };
 
-TAliveRun::TAliveRun(TForm* form)
-    : window_(form->Widget()), holder_(new CloseHolder(form->Widget())), outer_(current)
+TAliveRun::TAliveRun(TForm* form) : window_(form->Widget()), holder_(new CloseHolder(form->Widget())), outer_(current)
 {
     current = this;
     lastTurn = std::chrono::steady_clock::now();

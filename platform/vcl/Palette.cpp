@@ -118,7 +118,8 @@ QColor ResolveColor(TColor color, const QPalette& palette)
 
 TColor FixedColor(const QColor& color)
 {
-    return static_cast<TColor>(static_cast<std::uint32_t>(color.red()) | static_cast<std::uint32_t>(color.green()) << 8 |
+    return static_cast<TColor>(static_cast<std::uint32_t>(color.red()) |
+                               static_cast<std::uint32_t>(color.green()) << 8 |
                                static_cast<std::uint32_t>(color.blue()) << 16);
 }
 

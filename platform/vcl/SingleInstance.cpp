@@ -68,7 +68,9 @@ bool TSingleInstance::Claim()
 {
     folder_ = PrivateFolder();
     if (folder_.isEmpty()) {
-        std::fprintf(stderr, "unblurbed: no private folder for the session's socket; a second start will open a second window\n");
+        std::fprintf(
+            stderr,
+            "unblurbed: no private folder for the session's socket; a second start will open a second window\n");
         return true;
     }
     lock_ = std::make_unique<QLockFile>(folder_ + u'/' + key_ + QStringLiteral(".lock"));
