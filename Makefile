@@ -48,7 +48,24 @@ bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target findfile_bench mainform_paint_bench
 	BUILD_DIR=$(BUILD_DIR) bench/run
 
-PREFIX ?= /usr/local
-WINDOWS_BUILD_DIR ?= build-windows
+# Formats the C++ sources in place with .clang-format.
+format:
+	scripts/check-format --fix
 
-.PHONY: deps configure build run test check bench format install package windows clean
+# DESTDIR is honoured, for staging: make install PREFIX=/usr DESTDIR=/tmp/stage
+install: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed desktop_files
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed desktop_files
+	cd $(BUILD_DIR) && cpack -G DEB
+	@ls $(BUILD_DIR)/*.deb
+
+# The Windows program's core and its tests, cross-built with mingw-w64 and run under Wine.
+windows:
+	@scripts/install-windows-deps
+	JOBS=$(JOBS) scripts/build-windows $(WINDOWS_BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR) $(CHECK_DIR) $(WINDOWS_BUILD_DIR)
