@@ -302,7 +302,7 @@ TEST_F(Tree, SortedSwitchedOffDuringAWalk)
     f.Directory = R;
     f.Recurse = true;
     Record(f);
-    f.OnNewPath = [&](TObject*, std::string p, bool&) {
+    f.OnNewPath = [&](TObject*, const std::string& p, bool&) {
         events_.push_back(p);
         if (p == R + "/a/")
             f.Sorted = false;
@@ -432,7 +432,7 @@ TEST_F(Tree, ChainOfThousandsOfFoldersReachesTheBottom)
         f.Sorted = sorted;
         f.Filter = "prefs.js";
         int visits = 0;
-        f.OnNewPath = [&](TObject*, std::string, bool&) { ++visits; };
+        f.OnNewPath = [&](TObject*, const std::string&, bool&) { ++visits; };
         f.Execute();
         EXPECT_EQ(visits, 3001);
         EXPECT_EQ(Items(*f.Files), std::vector<std::string>{R + "/" + relative + "prefs.js"});

@@ -50,7 +50,7 @@ QString TSingleInstance::SessionKey()
 
 QString TSingleInstance::PrivateFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (IsPrivateFolder(runtime))
         return runtime;
     // The temporary folder is shared: a folder of that name made by someone else is refused, not used.
