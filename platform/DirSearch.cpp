@@ -1,0 +1,84 @@
+// The search over a directory's listing, the same on every system: the listing and the name patterns are
+// the twins' (DirSearch_posix.cpp, DirSearch_win.cpp).
+#include "DirSearch.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// ---- FindFirst / FindNext / FindClose ----
+
+struct TSearchState {
+    std::shared_ptr<TDirectory> dir;
+    TNameMask mask;
+    int attr;
+    size_t next = 0;
+};
+
+namespace {
+
+constexpr int SkippableBits = faHidden | faSysFile | faVolumeID | faDirectory;
+
+// Where a search pattern's folder ends: Windows takes either slash.
+#ifdef _WIN32
+constexpr const char* PathSeparators = "\\/";
+#else
+constexpr const char* PathSeparators = "/";
+#endif
+
+int Advance(TSearchRec& F)
+{
+    TSearchState& s = *F.FindHandle;
+    while (s.next < s.dir->Count()) {
+        const size_t i = s.next++;
+        const std::string_view name = s.dir->Name(i);
+        if (!s.mask.Matches(name))
+            continue;
+        int attr = 0;
+        uint32_t size = 0;
+        if (!s.dir->Describe(i, attr, size) || (attr & SkippableBits & ~s.attr) != 0)
+            continue;
+        F.Name.assign(name);
+        F.Size = size;
+        F.Attr = attr;
+        return 0;
+    }
+    return ERROR_NO_MORE_FILES;
+}
+
+}  // namespace
+
+int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F)
+{
+    FindClose(F);
+    F.FindHandle = std::make_shared<TSearchState>(TSearchState{std::move(dir), TNameMask(mask), attr});
+    if (Advance(F) == 0)
+        return 0;
+    FindClose(F);
+    return ERROR_FILE_NOT_FOUND;
+}
+
+int FindFirst(const std::string& pattern, int attr, TSearchRec& F)
+{
+    FindClose(F);
+    const size_t sep = pattern.find_last_of("\\/");
+    const std::string dirPath = sep == std::string::npos ? "." : pattern.substr(0, sep + 1);
+    const std::string mask = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
+    auto dir = std::make_shared<TDirectory>();
+    if (const int r = dir->Open(dirPath); r != 0)
+        return r;
+    return FindFirstIn(std::move(dir), mask, attr, F);
+}
+
+int FindNext(TSearchRec& F)
+{
+    if (!F.FindHandle)
+        return ERROR_NO_MORE_FILES;
+    return Advance(F);
+}
+
+void FindClose(TSearchRec& F)
+{
+    F.FindHandle.reset();
+}
