@@ -62,7 +62,7 @@ int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int at
 int FindFirst(const std::string& pattern, int attr, TSearchRec& F)
 {
     FindClose(F);
-    const size_t sep = pattern.find_last_of("\\/");
+    const size_t sep = pattern.find_last_of(PathSeparators);
     const std::string dirPath = sep == std::string::npos ? "." : pattern.substr(0, sep + 1);
     const std::string mask = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
     auto dir = std::make_shared<TDirectory>();
