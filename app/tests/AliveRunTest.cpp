@@ -5,14 +5,17 @@
 #include "AliveRun.h"
 #include "BoxRecorder.h"
 #include "Drives.h"
+#include "Exceptions.h"
 #include "hauptunit.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
@@ -87,6 +90,7 @@ private slots:
     void paintsAndAnswersWhileAClickAndACloseWait();
     void heldInputIsHandledInOrderAfterTheRun_data();
     void heldInputIsHandledInOrderAfterTheRun();
+    void heldInputWaitsUntilTheErrorReportIsClosed();
     void focusIsBackOnTheButtonAfterARun();
 
 private:
@@ -236,6 +240,34 @@ void AliveRunTest::heldInputIsHandledInOrderAfterTheRun()
     QCOMPARE(boxesBeforeDirectory.size(), size_t(DirectoriesPerRun) * runs);
     for (size_t i = 0; i < boxesBeforeDirectory.size(); ++i)
         QCOMPARE(boxesBeforeDirectory[i], i / DirectoriesPerRun);
+}
+
+// An error ends a run at once, and its report is a modal box over the window. What the user did during the
+// run was aimed at the window behind the box: it waits until the report has been answered, rather than
+// being handed to a window that the box blocks, which would drop it.
+void AliveRunTest::heldInputWaitsUntilTheErrorReportIsClosed()
+{
+    BoxRecorder boxes;
+    size_t boxesWhenReportClosed = 0;
+    const TMessageBoxHandler record = SetMessageBoxHandler({});
+    SetMessageBoxHandler([&, record](const TMessageBoxRequest& request) {
+        record(request);
+        if (request.Icon != TMsgIcon::Stop)
+            return;
+        QMessageBox report;  // answered by the user a little later
+        report.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(300, &report, &QDialog::accept);
+        report.exec();
+        boxesWhenReportClosed = boxes.Boxes.size();
+    });
+
+    RunWith({{20, [] { TypeKey("space"); }}, {DirectoriesPerRun, [] { throw EFOpenError("/C/prefs.js"); }}});
+
+    // The Space held during the failed run started the next run only once the report had been closed.
+    QCOMPARE(boxesWhenReportClosed, size_t(1));
+    QCOMPARE(boxes.Boxes.size(), size_t(2));
+    QCOMPARE(boxes.Boxes[0].Text, std::string("Cannot open file /C/prefs.js."));
+    QCOMPARE(boxes.Boxes[1].Text, std::string("Netscape was not found."));
 }
 
 void AliveRunTest::focusIsBackOnTheButtonAfterARun()
