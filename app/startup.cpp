@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "Activation.h"
 #include "aboutunit.h"
 #include "accessiblenames.h"
 #include "batchrun.h"
@@ -66,14 +67,16 @@ int ReportNotUnderstood(const std::string& error)
     return 2;
 }
 
-void BringMainFormToFront()
+void BringMainFormToFront(const QString& activationToken)
 {
     if (MainForm)
-        MainForm->BringToFront();
+        BringToFrontForLaterStart(*MainForm, activationToken);
 }
 
 int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
 {
+    // A second start hands its token on to the first; Qt would take it away.
+    const QString activationToken = TSingleInstance::ActivationToken();
     // Qt reads its own options (-style, -platform, ...) and leaves the rest for the program.
     std::unique_ptr<QApplication> qt;
     if (!QCoreApplication::instance())
@@ -87,7 +90,7 @@ int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
     // One window per session: a second run beside the first would race it over the same files.
     TSingleInstance instance;
     if (!instance.Claim()) {
-        if (instance.ActivateFirst()) {
+        if (instance.ActivateFirst(activationToken)) {
             std::cerr << "unblurbed: already open; its window has been brought to the front" << std::endl;
             return 0;
         }

@@ -21,11 +21,21 @@ public:
     // True when this is the first start (or when no private folder could be had, so that the program
     // still starts): it then listens, and OnActivate runs on each later start.
     bool Claim();
-    // Asks the first start to come to the front; true once it has been told. Waits a few seconds for
-    // a first start that holds the lock but does not listen yet.
-    bool ActivateFirst();
+    // Asks the first start to come to the front, handing on the activation token this start was given
+    // (see ActivationToken; a token not of that form is left out); true once it has been told. Waits a
+    // few seconds for a first start that holds the lock but does not listen yet.
+    bool ActivateFirst(const QString& activationToken = QString());
 
-    std::function<void()> OnActivate;
+    // Runs on each later start, with the activation token that start handed on (empty when none).
+    std::function<void(const QString& activationToken)> OnActivate;
+
+    // The token the desktop gave this start to let its window take the focus: $XDG_ACTIVATION_TOKEN
+    // (Wayland), else $DESKTOP_STARTUP_ID (X11); empty when neither is a token of printable ASCII
+    // without blanks, quotes or backslashes, of up to MaxTokenLength bytes. Qt takes the X11 variable
+    // away when its application object is made: read it before.
+    static QString ActivationToken();
+    static bool IsActivationToken(const QByteArray& token);
+    static constexpr int MaxTokenLength = 255;
 
     // The display this process's windows go to, as a name fit for a file (once Qt's application exists).
     static QString SessionKey();
