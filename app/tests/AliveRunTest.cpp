@@ -53,6 +53,14 @@ public:
     bool windowVisibleAtPress = false;
     QWidget* focusAtPress = nullptr;
 
+    // On the widgets themselves, so as to see what reaches them, after any application-wide filter.
+    void Watch()
+    {
+        for (QWidget* widget : {panel, clickTarget})
+            if (widget)
+                widget->installEventFilter(this);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonPress && watched == clickTarget) {
@@ -91,6 +99,7 @@ private slots:
     void heldInputIsHandledInOrderAfterTheRun_data();
     void heldInputIsHandledInOrderAfterTheRun();
     void heldInputWaitsUntilTheErrorReportIsClosed();
+    void aClickJustBeforeABoxOfTheRunIsNotLost();
     void focusIsBackOnTheButtonAfterARun();
 
 private:
@@ -156,7 +165,7 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
     Watcher watcher;
     watcher.panel = MainForm->Panel1->Widget();
     watcher.clickTarget = MainForm->Memo1->Edit()->viewport();
-    qApp->installEventFilter(&watcher);
+    watcher.Watch();
 
     // A first real click on the text box, outside any run: without it Qt under Xvfb was seen to drop
     // the first click that xdotool makes there.
@@ -196,7 +205,6 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
     QVERIFY(watcher.windowVisibleAtPress);
     QCOMPARE(watcher.focusAtPress, MainForm->Memo1->Edit());
     QTRY_VERIFY(!MainForm->Widget()->isVisible());
-    qApp->removeEventFilter(&watcher);
 }
 
 // During a run the button is hidden and the progress bar shown in its place: a click there is a click on the
@@ -268,6 +276,30 @@ void AliveRunTest::heldInputWaitsUntilTheErrorReportIsClosed()
     QCOMPARE(boxes.Boxes.size(), size_t(2));
     QCOMPARE(boxes.Boxes[0].Text, std::string("Cannot open file /C/prefs.js."));
     QCOMPARE(boxes.Boxes[1].Text, std::string("Netscape was not found."));
+}
+
+// The run's last box opens right after the search: a click made just before it, not yet taken by a turn of
+// the run, would meet a window blocked by the box, which drops it. It is held like any other.
+void AliveRunTest::aClickJustBeforeABoxOfTheRunIsNotLost()
+{
+    BoxRecorder boxes;
+    const TMessageBoxHandler record = SetMessageBoxHandler({});
+    SetMessageBoxHandler([record](const TMessageBoxRequest& request) {
+        record(request);
+        QMessageBox box;  // answered by the user a little later
+        box.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(300, &box, &QDialog::accept);
+        box.exec();
+    });
+    Watcher watcher;
+    watcher.clickTarget = MainForm->Memo1->Edit()->viewport();
+    watcher.Watch();
+
+    RunWith({{DirectoriesPerRun, [&] { ClickAt(watcher.clickTarget); }}});
+
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.pressesAfterRun, 1, 2000);
+    QCOMPARE(watcher.pressesDuringRun, 0);
+    QCOMPARE(boxes.Boxes.size(), size_t(1));
 }
 
 void AliveRunTest::focusIsBackOnTheButtonAfterARun()

@@ -1,5 +1,6 @@
 #include "AliveRun.h"
 
+#include "Dialogs.h"
 #include "Forms.h"
 
 #include <QApplication>
@@ -48,6 +49,16 @@ bool IsKeyInput(QEvent::Type type)
     return type == QEvent::KeyPress || type == QEvent::KeyRelease;
 }
 
+// Before a box opens during a run: the box would drop input still waiting for the window it blocks, so a
+// last turn takes what has come into the hold first.
+void HoldWaitingInput()
+{
+    if (!current)
+        return;
+    lastTurn = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 // Qt's own way to keep input waiting (processEvents with ExcludeUserInputEvents) leaves it in the X
@@ -63,6 +74,7 @@ public:
         if (!holder) {
             holder = new InputHolder(qApp);
             qApp->installEventFilter(holder);
+            SetBeforeMessageBox(HoldWaitingInput);
         }
         return holder;
     }

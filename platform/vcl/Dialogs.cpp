@@ -17,6 +17,12 @@ TMessageBoxHandler& Handler()
     return handler;
 }
 
+std::function<void()>& BeforeBox()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 std::string& Caption()
 {
     static std::string caption;
@@ -41,6 +47,8 @@ protected:
 
 void ShowMessageBox(const TMessageBoxRequest& request)
 {
+    if (BeforeBox())
+        BeforeBox()();
     if (Handler()) {
         Handler()(request);
         return;
@@ -57,6 +65,11 @@ void ShowMessageBox(const TMessageBoxRequest& request)
     box.setEscapeButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+void SetBeforeMessageBox(std::function<void()> hook)
+{
+    BeforeBox() = std::move(hook);
 }
 
 void SetMessageBoxCaption(const std::string& caption)
