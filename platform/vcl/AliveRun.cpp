@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -110,6 +111,8 @@ protected:
         const bool composedText = watched->isWidgetType() && type == QEvent::InputMethod;
         if (!pointer && !key && !composedText)
             return false;
+        if (ContinuesAMove(watched, event))
+            held_.pop_back();  // of a row of moves only the last is kept, as Qt itself does: a long run holds little
         held_.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
         event->accept();  // taken: nothing passes it on to a parent, nor makes a mouse event of it
         return true;
@@ -122,6 +125,16 @@ private:
     };
 
     explicit InputHolder(QObject* parent) : QObject(parent) {}
+
+    bool ContinuesAMove(const QObject* watched, const QEvent* event) const
+    {
+        if (event->type() != QEvent::MouseMove || held_.empty())
+            return false;
+        const Held& last = held_.back();
+        return last.target == watched && last.event && last.event->type() == QEvent::MouseMove &&
+               static_cast<const QMouseEvent*>(last.event.get())->buttons() ==
+                   static_cast<const QMouseEvent*>(event)->buttons();
+    }
 
     // During a run, and after it until what was held has been handed on, so that later input keeps its
     // place behind it. Never while a modal box is open: its own input is the user's answer to it.
