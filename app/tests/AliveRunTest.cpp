@@ -167,12 +167,6 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
     watcher.clickTarget = MainForm->Memo1->Edit()->viewport();
     watcher.Watch();
 
-    // A first real click on the text box, outside any run: without it Qt under Xvfb was seen to drop
-    // the first click that xdotool makes there.
-    ClickAt(watcher.clickTarget);
-    QTRY_COMPARE(watcher.pressesAfterRun, 1);
-    watcher.pressesAfterRun = 0;
-
     bool visibleAtEndOfRun = false;
     QElapsedTimer runTime;
     RunWith({{20,
