@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -100,6 +101,7 @@ private slots:
     void heldInputIsHandledInOrderAfterTheRun();
     void heldInputWaitsUntilTheErrorReportIsClosed();
     void aClickJustBeforeABoxOfTheRunIsNotLost();
+    void aMenuShortcutWaitsForTheRunsEnd();
     void focusIsBackOnTheButtonAfterARun();
 
 private:
@@ -293,6 +295,22 @@ void AliveRunTest::aClickJustBeforeABoxOfTheRunIsNotLost()
 
     QTRY_COMPARE_WITH_TIMEOUT(watcher.pressesAfterRun, 1, 2000);
     QCOMPARE(watcher.pressesDuringRun, 0);
+    QCOMPARE(boxes.Boxes.size(), size_t(1));
+}
+
+// The menu's shortcut is a key like any other: typed during the run, it opens the menu only after it.
+void AliveRunTest::aMenuShortcutWaitsForTheRunsEnd()
+{
+    BoxRecorder boxes;
+    bool menuOpenDuringRun = false;
+    RunWith({{20, [] { TypeKey("alt+i"); }},
+             {DirectoriesPerRun, [&] { menuOpenDuringRun = QApplication::activePopupWidget() != nullptr; }}});
+    QVERIFY(!menuOpenDuringRun);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 2000);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("&Info"));
+    menu->close();
     QCOMPARE(boxes.Boxes.size(), size_t(1));
 }
 
