@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "Activation.h"
 #include "aboutunit.h"
 #include "accessiblenames.h"
 #include "hauptunit.h"
@@ -31,20 +32,20 @@ int ReportNotUnderstood(const std::string& error)
 
 namespace {
 
-void BringMainFormToFront()
+void BringMainFormToFront(const std::string& activationToken)
 {
     if (MainForm)
-        MainForm->BringToFront();
+        BringToFrontForLaterStart(*MainForm, activationToken);
 }
 
 }  // namespace
 
-int RunWindows(const char* argv0, const std::function<void()>& beforeRun)
+int RunWindows(const char* argv0, const std::string& activationToken, const std::function<void()>& beforeRun)
 {
     // One window per session: a second run beside the first would race it over the same files.
     TSingleInstance instance;
     if (!instance.Claim()) {
-        if (instance.ActivateFirst()) {
+        if (instance.ActivateFirst(activationToken)) {
             std::cerr << "unblurbed: already open; its window has been brought to the front" << std::endl;
             return 0;
         }

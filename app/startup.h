@@ -45,5 +45,7 @@ int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun 
 // The parts both start-ups share. A line on standard error for a command line not understood; returns 2.
 int ReportNotUnderstood(const std::string& error);
 // One window per session, the application, the main window and the hidden About window, then the message
-// loop until the main window is closed; argv0 is the program's path as started. Returns the exit status.
-int RunWindows(const char* argv0, const std::function<void()>& beforeRun);
+// loop until the main window is closed; argv0 is the program's path as started, activationToken the one the
+// desktop gave this start (TSingleInstance::ActivationToken, read before the toolkit takes it away).
+// Returns the exit status.
+int RunWindows(const char* argv0, const std::string& activationToken, const std::function<void()>& beforeRun);

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "batchrun.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -54,6 +55,8 @@ std::vector<std::string> ArgumentsLeftByQt()
 
 int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
 {
+    // A second start hands its token on to the first; Qt would take it away.
+    const std::string activationToken = TSingleInstance::ActivationToken();
     // Qt reads its own options (-style, -platform, ...) and leaves the rest for the program.
     std::unique_ptr<QApplication> qt;
     if (!QCoreApplication::instance())
@@ -63,7 +66,7 @@ int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
         return ReportNotUnderstood(rest.Error);
     if (!rest.Folders.empty())
         return ReportNotUnderstood("folders are taken only with --list or --patch");
-    return RunWindows(argv[0], beforeRun);
+    return RunWindows(argv[0], activationToken, beforeRun);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "batchrun.h"
+#include "SingleInstance.h"
 #include "WinText.h"
 
 #include <windows.h>
@@ -193,5 +194,5 @@ int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun)
         AttachParentConsole();
         return ReportNotUnderstood("folders are taken only with --list or --patch");
     }
-    return RunWindows(arguments.empty() ? "" : arguments[0].c_str(), beforeRun);
+    return RunWindows(arguments.empty() ? "" : arguments[0].c_str(), TSingleInstance::ActivationToken(), beforeRun);
 }

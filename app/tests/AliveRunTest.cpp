@@ -1,20 +1,26 @@
 // A run on a real X server (Xvfb): during a long search the window keeps painting and answering, a click
-// made meanwhile waits until the run has ended, a close request is carried out after it, and the keyboard
-// focus is back on the button. The click comes from xdotool, through the X server, as a user's would.
+// or a key made meanwhile waits until the run has ended and is then handled where it was aimed, once, a
+// close request is carried out after it, and the keyboard focus is back on the button. Clicks and keys come
+// from xdotool, through the X server, as a user's would.
 #include "AliveRun.h"
 #include "BoxRecorder.h"
 #include "Drives.h"
+#include "Exceptions.h"
 #include "hauptunit.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -28,6 +34,13 @@ void ClickAt(QWidget* widget)
     QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
+void TypeKey(const QString& key)
+{
+    QProcess::execute("xdotool", {"key", key});
+}
+
+constexpr int DirectoriesPerRun = 421;  // 400 folders, 20 groups and the root
+
 const QEvent::Type Echo = static_cast<QEvent::Type>(QEvent::User + 12);
 
 // Counts what reaches the window during and after a run. An echo event posts itself again each time it
@@ -38,11 +51,24 @@ public:
     int panelPaintsDuringRun = 0, echoesDuringRun = 0;
     QWidget* panel = nullptr;
     QWidget* clickTarget = nullptr;
+    bool windowVisibleAtPress = false;
+    QWidget* focusAtPress = nullptr;
+
+    // On the widgets themselves, so as to see what reaches them, after any application-wide filter.
+    void Watch()
+    {
+        for (QWidget* widget : {panel, clickTarget})
+            if (widget)
+                widget->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && watched == clickTarget)
+        if (event->type() == QEvent::MouseButtonPress && watched == clickTarget) {
             ++(TAliveRun::Running() ? pressesDuringRun : pressesAfterRun);
+            windowVisibleAtPress = clickTarget->window()->isVisible();
+            focusAtPress = QApplication::focusWidget();
+        }
         if (event->type() == QEvent::Paint && watched == panel && TAliveRun::Running())
             ++panelPaintsDuringRun;
         return false;
@@ -71,12 +97,17 @@ private slots:
     void cleanup();
 
     void paintsAndAnswersWhileAClickAndACloseWait();
+    void heldInputIsHandledInOrderAfterTheRun_data();
+    void heldInputIsHandledInOrderAfterTheRun();
+    void heldInputWaitsUntilTheErrorReportIsClosed();
+    void aClickJustBeforeABoxOfTheRunIsNotLost();
+    void aMenuShortcutWaitsForTheRunsEnd();
     void focusIsBackOnTheButtonAfterARun();
 
 private:
-    // Starts a run by a click on the button; `during` runs once, at the 20th directory.
-    // `atEnd`, when given, runs at the last directory.
-    void RunWith(const std::function<void()>& during, const std::function<void()>& atEnd = {});
+    // Starts a run by a click on the button and waits for its end; each step runs once, when the first run
+    // lists the directory of that number (counted from 1; the run lists DirectoriesPerRun).
+    void RunWith(std::map<int, std::function<void()>> steps);
 
     TApplication* app_ = nullptr;
     QTemporaryDir tree_;
@@ -114,18 +145,16 @@ void AliveRunTest::cleanup()
     MainForm = nullptr;
 }
 
-void AliveRunTest::RunWith(const std::function<void()>& during, const std::function<void()>& atEnd)
+void AliveRunTest::RunWith(std::map<int, std::function<void()>> steps)
 {
-    auto original = MainForm->zkFindFile1->OnNewPath;
-    int directories = 0;
-    // Each directory takes a little longer than on a fast disk, so that the run lasts about a second.
-    MainForm->zkFindFile1->OnNewPath = [&](TObject* Sender, std::string NewPath, bool& Abort) {
+    // Each directory takes a little longer than on a fast disk, so that a run lasts about a second. The
+    // handler outlives this call: runs that a held key starts afterwards go through it too.
+    MainForm->zkFindFile1->OnNewPath = [original = MainForm->zkFindFile1->OnNewPath, steps = std::move(steps),
+                                        directories = 0](TObject* Sender, std::string NewPath, bool& Abort) mutable {
         original(Sender, std::move(NewPath), Abort);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (++directories == 20)
-            during();
-        if (directories == 421 && atEnd)  // 400 folders, 20 groups and the root
-            atEnd();
+        if (const auto step = steps.find(++directories); step != steps.end())
+            step->second();
     };
     // A real click on the button, through the X server, as the clicks during the run are made.
     ClickAt(MainForm->BitBtn1->Button());
@@ -138,25 +167,20 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
     Watcher watcher;
     watcher.panel = MainForm->Panel1->Widget();
     watcher.clickTarget = MainForm->Memo1->Edit()->viewport();
-    qApp->installEventFilter(&watcher);
-
-    // A first real click on the text box, outside any run: without it Qt under Xvfb was seen to drop
-    // the first click that xdotool makes there.
-    ClickAt(watcher.clickTarget);
-    QTRY_COMPARE(watcher.pressesAfterRun, 1);
-    watcher.pressesAfterRun = 0;
+    watcher.Watch();
 
     bool visibleAtEndOfRun = false;
     QElapsedTimer runTime;
-    RunWith(
-        [&] {
-            runTime.start();
-            ClickAt(watcher.clickTarget);
-            QCoreApplication::postEvent(MainForm->Widget(), new QCloseEvent);  // as the window manager's close button
-            watcher.panel->update();                                           // as a window dragged over it
-            QCoreApplication::postEvent(&watcher, new QEvent(Echo));
-        },
-        [&] { visibleAtEndOfRun = MainForm->Widget()->isVisible(); });
+    RunWith({{20,
+              [&] {
+                  runTime.start();
+                  ClickAt(watcher.clickTarget);
+                  watcher.panel->update();  // as a window dragged over it
+                  QCoreApplication::postEvent(&watcher, new QEvent(Echo));
+              }},
+             // Well after the click, as the window manager's close button pressed next.
+             {120, [] { QCoreApplication::postEvent(MainForm->Widget(), new QCloseEvent); }},
+             {DirectoriesPerRun, [&] { visibleAtEndOfRun = MainForm->Widget()->isVisible(); }}});
     QVERIFY(visibleAtEndOfRun);
     const qint64 runMs = runTime.elapsed();
 
@@ -169,22 +193,132 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
     QVERIFY2(watcher.echoesDuringRun >= 2, qPrintable(QString::number(watcher.echoesDuringRun)));
     QVERIFY2(watcher.echoesDuringRun <= runMs / 50 + 2,
              qPrintable(QStringLiteral("%1 turns in %2 ms").arg(watcher.echoesDuringRun).arg(runMs)));
-    // The click was held back, and is handled now that the run has ended; then the close is carried out.
-    // (Qt's X11 layer hands held input on with the next event from the X server; a user's pointer
-    // always brings one, and so does this small move.)
+    // The click was held back, and is handled now that the run has ended, without any further event from
+    // the X server, as a click of the user's own (it gives the text box the focus); then, and only then,
+    // the close is carried out.
     QCOMPARE(watcher.pressesDuringRun, 0);
-    QProcess::execute("xdotool", {"mousemove_relative", "1", "0"});
-    QEXPECT_FAIL("", "under Xvfb the held click has not been seen delivered after the run yet", Continue);
     QTRY_COMPARE_WITH_TIMEOUT(watcher.pressesAfterRun, 1, 2000);
+    QVERIFY(watcher.windowVisibleAtPress);
+    QCOMPARE(watcher.focusAtPress, MainForm->Memo1->Edit());
     QTRY_VERIFY(!MainForm->Widget()->isVisible());
-    qApp->removeEventFilter(&watcher);
+}
+
+// During a run the button is hidden and the progress bar shown in its place: a click there is a click on the
+// bar, and stays one when it is handled after the run (the bar is hidden by then; nothing happens). A key
+// goes to what has the focus when it is handled: after a run that is the button again, and Space presses
+// it, so each Space typed during the first run starts one more run after it, one after the other, as keys
+// typed ahead do; none starts inside another.
+void AliveRunTest::heldInputIsHandledInOrderAfterTheRun_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("Space") << QStringList{"space"} << 2;
+    QTest::newRow("a click where the button was, then Space") << QStringList{"click", "space"} << 2;
+    QTest::newRow("Space twice") << QStringList{"space", "space"} << 3;
+}
+
+void AliveRunTest::heldInputIsHandledInOrderAfterTheRun()
+{
+    QFETCH(QStringList, input);
+    QFETCH(int, runs);
+    BoxRecorder boxes;
+
+    // For every directory listed, the number of boxes shown before it: a run started inside another would
+    // list directories before the first run's box.
+    std::vector<size_t> boxesBeforeDirectory;
+    MainForm->zkFindFile1->OnNewPath = [&, listed = MainForm->zkFindFile1->OnNewPath](
+                                           TObject* Sender, std::string NewPath, bool& Abort) {
+        boxesBeforeDirectory.push_back(boxes.Boxes.size());
+        listed(Sender, std::move(NewPath), Abort);
+    };
+    RunWith({{20, [&] {
+                  for (const QString& what : input)
+                      if (what == "click")
+                          ClickAt(MainForm->BitBtn1->Button());
+                      else
+                          TypeKey(what);
+              }}});
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes.size(), size_t(runs), 30000);
+    QTRY_COMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+    QCOMPARE(boxesBeforeDirectory.size(), size_t(DirectoriesPerRun) * runs);
+    for (size_t i = 0; i < boxesBeforeDirectory.size(); ++i)
+        QCOMPARE(boxesBeforeDirectory[i], i / DirectoriesPerRun);
+}
+
+// An error ends a run at once, and its report is a modal box over the window. What the user did during the
+// run was aimed at the window behind the box: it waits until the report has been answered, rather than
+// being handed to a window that the box blocks, which would drop it.
+void AliveRunTest::heldInputWaitsUntilTheErrorReportIsClosed()
+{
+    BoxRecorder boxes;
+    size_t boxesWhenReportClosed = 0;
+    const TMessageBoxHandler record = SetMessageBoxHandler({});
+    SetMessageBoxHandler([&, record](const TMessageBoxRequest& request) {
+        record(request);
+        if (request.Icon != TMsgIcon::Stop)
+            return;
+        QMessageBox report;  // answered by the user a little later
+        report.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(300, &report, &QDialog::accept);
+        report.exec();
+        boxesWhenReportClosed = boxes.Boxes.size();
+    });
+
+    RunWith({{20, [] { TypeKey("space"); }}, {DirectoriesPerRun, [] { throw EFOpenError("/C/prefs.js"); }}});
+
+    // The Space held during the failed run started the next run only once the report had been closed.
+    QCOMPARE(boxesWhenReportClosed, size_t(1));
+    QCOMPARE(boxes.Boxes.size(), size_t(2));
+    QCOMPARE(boxes.Boxes[0].Text, std::string("Cannot open file /C/prefs.js."));
+    QCOMPARE(boxes.Boxes[1].Text, std::string("Netscape was not found."));
+}
+
+// The run's last box opens right after the search: a click made just before it, not yet taken by a turn of
+// the run, would meet a window blocked by the box, which drops it. It is held like any other.
+void AliveRunTest::aClickJustBeforeABoxOfTheRunIsNotLost()
+{
+    BoxRecorder boxes;
+    const TMessageBoxHandler record = SetMessageBoxHandler({});
+    SetMessageBoxHandler([record](const TMessageBoxRequest& request) {
+        record(request);
+        QMessageBox box;  // answered by the user a little later
+        box.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(300, &box, &QDialog::accept);
+        box.exec();
+    });
+    Watcher watcher;
+    watcher.clickTarget = MainForm->Memo1->Edit()->viewport();
+    watcher.Watch();
+
+    RunWith({{DirectoriesPerRun, [&] { ClickAt(watcher.clickTarget); }}});
+
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.pressesAfterRun, 1, 2000);
+    QCOMPARE(watcher.pressesDuringRun, 0);
+    QCOMPARE(boxes.Boxes.size(), size_t(1));
+}
+
+// The menu's shortcut is a key like any other: typed during the run, it opens the menu only after it.
+void AliveRunTest::aMenuShortcutWaitsForTheRunsEnd()
+{
+    BoxRecorder boxes;
+    bool menuOpenDuringRun = false;
+    RunWith({{20, [] { TypeKey("alt+i"); }},
+             {DirectoriesPerRun, [&] { menuOpenDuringRun = QApplication::activePopupWidget() != nullptr; }}});
+    QVERIFY(!menuOpenDuringRun);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 2000);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("&Info"));
+    menu->close();
+    QCOMPARE(boxes.Boxes.size(), size_t(1));
 }
 
 void AliveRunTest::focusIsBackOnTheButtonAfterARun()
 {
     BoxRecorder boxes;
     bool buttonHadFocusDuringRun = true;
-    RunWith([&] { buttonHadFocusDuringRun = MainForm->BitBtn1->Button()->hasFocus(); });
+    RunWith({{20, [&] { buttonHadFocusDuringRun = MainForm->BitBtn1->Button()->hasFocus(); }}});
     QVERIFY(!buttonHadFocusDuringRun);  // hidden, it cannot keep it
     QVERIFY(MainForm->BitBtn1->Button()->isVisible());
     QCOMPARE(QApplication::focusWidget(), MainForm->BitBtn1->Button());

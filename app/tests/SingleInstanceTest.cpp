@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -79,25 +82,137 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"through_a_link", fs::perms::owner_all, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SessionTest, SecondClaimIsRefusedAndActivatesTheFirst)
-{
-    TSingleInstance first(QStringLiteral("unblurbed-test"));
-    int activations = 0;
-    first.OnActivate = [&] { ++activations; };
-    ASSERT_TRUE(first.Claim());
+// A first start that records each activation and the token it came with.
+class FirstStartTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        first.emplace(QStringLiteral("unblurbed-test"));
+        first->OnActivate = [this](const std::string& token) { tokens.push_back(token); };
+        ASSERT_TRUE(first->Claim());
+    }
+    void TearDown() override
+    {
+        first.reset();  // lets go of its lock before the folder goes
+        SessionTest::TearDown();
+    }
+    // Lets the first start read what has been sent until `count` activations have come, or a while passed.
+    void WaitForActivations(size_t count, int ms = 5000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (tokens.size() < count && waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 
+    std::optional<TSingleInstance> first;
+    std::vector<std::string> tokens;
+};
+
+TEST_F(FirstStartTest, SecondClaimIsRefusedAndActivatesTheFirst)
+{
     TSingleInstance second(QStringLiteral("unblurbed-test"));
     EXPECT_FALSE(second.Claim());
     EXPECT_TRUE(second.ActivateFirst());
-    QElapsedTimer waited;
-    waited.start();
-    while (activations == 0 && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(activations, 1);
+    WaitForActivations(1);
+    EXPECT_EQ(tokens, std::vector<std::string>{""});
 
     // Another session (another display) has a window of its own.
     TSingleInstance otherSession(QStringLiteral("unblurbed-other"));
     EXPECT_TRUE(otherSession.Claim());
+}
+
+struct TokenCase {
+    const char* name;
+    std::string given;     // to the second start by the desktop
+    std::string received;  // by the first start
+};
+void PrintTo(const TokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HandedOnTokenTest : public FirstStartTest, public ::testing::WithParamInterface<TokenCase> {};
+
+// The second start's token reaches the first as it was given; one that could break the line it travels
+// in, or the messages it goes on in, is left out, and the first still comes to the front.
+TEST_P(HandedOnTokenTest, ReachesTheFirstStartWhenItIsAToken)
+{
+    TSingleInstance second(QStringLiteral("unblurbed-test"));
+    ASSERT_FALSE(second.Claim());
+    EXPECT_TRUE(second.ActivateFirst(GetParam().given));
+    WaitForActivations(1);
+    EXPECT_EQ(tokens, std::vector<std::string>{GetParam().received});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, HandedOnTokenTest,
+    ::testing::Values(
+        TokenCase{"none", "", ""},
+        TokenCase{"x11_startup_id", "host-4711-0-unblurbed-1_TIME84211", "host-4711-0-unblurbed-1_TIME84211"},
+        TokenCase{"wayland_token", "8a3c0e1f-2b7d-4e55-9c61-d0e2f4a6b8c0", "8a3c0e1f-2b7d-4e55-9c61-d0e2f4a6b8c0"},
+        TokenCase{"longest", std::string(TSingleInstance::MaxTokenLength, 'k'),
+                  std::string(TSingleInstance::MaxTokenLength, 'k')},
+        TokenCase{"too_long", std::string(TSingleInstance::MaxTokenLength + 1, 'k'), ""},
+        TokenCase{"blank", "id with blanks", ""}, TokenCase{"line_break", "id\nactivate other", ""},
+        TokenCase{"quote", "id\"x", ""}, TokenCase{"backslash", "id\\x", ""}, TokenCase{"not_ascii", "id\xc3\xa9", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ActivationToken, ComesFromWaylandFirstThenX11AndOnlyWhenItIsAToken)
+{
+    const struct {
+        const char* wayland;
+        const char* x11;
+        const char* expected;
+    } cases[] = {{nullptr, nullptr, ""},
+                 {"wl-token", nullptr, "wl-token"},
+                 {nullptr, "host-1-2_TIME5", "host-1-2_TIME5"},
+                 {"wl-token", "host-1-2_TIME5", "wl-token"},
+                 {"bad token", "host-1-2_TIME5", "host-1-2_TIME5"},
+                 {"", "", ""}};
+    for (const auto& c : cases) {
+        const auto set = [](const char* name, const char* value) {
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        };
+        set("XDG_ACTIVATION_TOKEN", c.wayland);
+        set("DESKTOP_STARTUP_ID", c.x11);
+        EXPECT_EQ(TSingleInstance::ActivationToken(), c.expected)
+            << (c.wayland ? c.wayland : "-") << " / " << (c.x11 ? c.x11 : "-");
+    }
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+}
+
+// Whatever else reaches the socket (a line cut off, another word, a token that is none) brings nothing
+// to the front.
+TEST_F(FirstStartTest, OnlyAnActivationLineActivates)
+{
+    const std::vector<QByteArray> refused = {"activate",  // no line end: the sender went away mid-line
+                                             "activate\r\n",
+                                             "activated\n",
+                                             "activate \n",
+                                             "activate a b\n",
+                                             "activate " + QByteArray(TSingleInstance::MaxTokenLength + 1, 'k') + "\n",
+                                             "hello\n"};
+    for (const QByteArray& line : refused) {
+        QLocalSocket socket;
+        socket.connectToServer(first->SocketPath());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(line);
+        ASSERT_TRUE(socket.waitForBytesWritten(2000));
+        socket.disconnectFromServer();
+    }
+    // A well-formed line after them all still works, and is the only one that did.
+    TSingleInstance second(QStringLiteral("unblurbed-test"));
+    ASSERT_FALSE(second.Claim());
+    EXPECT_TRUE(second.ActivateFirst("last_TIME1"));
+    WaitForActivations(1);
+    WaitForActivations(2, 300);  // anything more would come now
+    EXPECT_EQ(tokens, std::vector<std::string>{"last_TIME1"});
 }
 
 TEST_F(SessionTest, SocketLeftByACrashIsTakenOver)

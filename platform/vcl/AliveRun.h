@@ -12,8 +12,9 @@ class TForm;
 
 // For as long as it lives, a run is under way in Window: KeepAlive lets the toolkit paint and answer the window
 // system (the window manager's "are you alive" ping) at most every Interval, while what the user does
-// (keys, clicks) stays queued until the run has ended. A request to close Window is held meanwhile and
-// carried out once the run's handler has returned, so that nothing of the run is cut short or run again.
+// (keys, clicks, a request to close Window) is held and handed on, in the order it came, once the run's
+// handler has returned, so that nothing of the run is cut short, re-entered or run again, and nothing the
+// user did is lost.
 class TAliveRun {
 public:
     static constexpr std::chrono::milliseconds Interval{50};
@@ -42,10 +43,10 @@ private:
     bool closeHeld_ = false;
 #else
 private:
-    class CloseHolder;
+    class InputHolder;
 
     QPointer<QWidget> window_;
-    CloseHolder* holder_;
+    InputHolder* holder_;
 #endif
     TAliveRun* outer_;
 };

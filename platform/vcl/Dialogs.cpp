@@ -12,6 +12,12 @@ TMessageBoxHandler& Handler()
     return handler;
 }
 
+std::function<void()>& BeforeBox()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 std::string& Caption()
 {
     static std::string caption;
@@ -22,11 +28,18 @@ std::string& Caption()
 
 void ShowMessageBox(const TMessageBoxRequest& request)
 {
+    if (BeforeBox())
+        BeforeBox()();
     if (Handler()) {
         Handler()(request);
         return;
     }
     ShowSystemMessageBox(request);
+}
+
+void SetBeforeMessageBox(std::function<void()> hook)
+{
+    BeforeBox() = std::move(hook);
 }
 
 void SetMessageBoxCaption(const std::string& caption)

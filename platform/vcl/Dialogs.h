@@ -33,6 +33,10 @@ void ShowMessage(const std::string& text);
 using TMessageBoxHandler = std::function<void(const TMessageBoxRequest&)>;
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
 
+// Runs before every box opens, whoever shows it (a run under way takes in the input that has come for the
+// window the box is about to block: see AliveRun). One hook; an empty one removes it.
+void SetBeforeMessageBox(std::function<void()> hook);
+
 // The object name of a real box, so that a test can tell it from other modal windows.
 inline constexpr const char* MessageBoxObjectName = "TMessageBox";
 

@@ -22,9 +22,14 @@ public:
     bool Claim();
     // Brings the first start's window to the front; true once it has been found and told. Waits a few
     // seconds for a first start that holds the mutex but has no window yet.
-    bool ActivateFirst();
+    // Windows has no token to hand on: the later start, as the user's last input, allows the first to come
+    // to the front instead. A token given is left out.
+    bool ActivateFirst(const std::string& activationToken = {});
 
-    std::function<void()> OnActivate;
+    // Runs on each later start (the token is always empty here).
+    std::function<void(const std::string& activationToken)> OnActivate;
+
+    static std::string ActivationToken() { return {}; }
 
     static std::string SessionKey();
     // The message a later start sends to the first one's window (registered once per session).
@@ -56,11 +61,21 @@ public:
     // True when this is the first start (or when no private folder could be had, so that the program
     // still starts): it then listens, and OnActivate runs on each later start.
     bool Claim();
-    // Asks the first start to come to the front; true once it has been told. Waits a few seconds for
-    // a first start that holds the lock but does not listen yet.
-    bool ActivateFirst();
+    // Asks the first start to come to the front, handing on the activation token this start was given
+    // (see ActivationToken; a token not of that form is left out); true once it has been told. Waits a
+    // few seconds for a first start that holds the lock but does not listen yet.
+    bool ActivateFirst(const std::string& activationToken = {});
 
-    std::function<void()> OnActivate;
+    // Runs on each later start, with the activation token that start handed on (empty when none).
+    std::function<void(const std::string& activationToken)> OnActivate;
+
+    // The token the desktop gave this start to let its window take the focus: $XDG_ACTIVATION_TOKEN
+    // (Wayland), else $DESKTOP_STARTUP_ID (X11); empty when neither is a token of printable ASCII
+    // without blanks, quotes or backslashes, of up to MaxTokenLength bytes. Qt takes the X11 variable
+    // away when its application object is made: read it before.
+    static std::string ActivationToken();
+    static bool IsActivationToken(const QByteArray& token);
+    static constexpr int MaxTokenLength = 255;
 
     // The display this process's windows go to, as a name fit for a file (once Qt's application exists).
     static QString SessionKey();

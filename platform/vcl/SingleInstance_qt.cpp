@@ -5,13 +5,30 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char* ActivateMessage = "activate\n";
+// One line from a later start: "activate", then a blank and its activation token when it has one.
+constexpr const char* ActivateWord = "activate";
+
+// The token an activation line carries ("" for none); nothing for a line that is not one.
+std::optional<QString> ActivationIn(const QByteArray& line)
+{
+    if (!line.endsWith('\n'))
+        return std::nullopt;
+    const QByteArray words = line.chopped(1);
+    if (words == ActivateWord)
+        return QString();
+    const QByteArray prefix = QByteArray(ActivateWord) + ' ';
+    if (words.startsWith(prefix) && TSingleInstance::IsActivationToken(words.mid(prefix.size())))
+        return QString::fromLatin1(words.mid(prefix.size()));
+    return std::nullopt;
+}
 
 // A folder of this (effective) user that no one else may enter, reached without a symbolic link.
 bool IsPrivateFolder(const QString& path)
@@ -85,21 +102,46 @@ bool TSingleInstance::Claim()
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-                if (socket->canReadLine() && socket->readLine() == ActivateMessage && OnActivate)
-                    OnActivate();
+                if (!socket->canReadLine())
+                    return;
+                // A longer line is cut short, so it lacks its line end and is refused.
+                const std::optional<QString> token = ActivationIn(socket->readLine(MaxTokenLength + 32));
+                if (token && OnActivate)
+                    OnActivate(token->toStdString());
             });
         }
     });
     return true;
 }
 
-bool TSingleInstance::ActivateFirst()
+std::string TSingleInstance::ActivationToken()
 {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const QByteArray token = qgetenv(name);
+        if (IsActivationToken(token))
+            return token.toStdString();
+    }
+    return {};
+}
+
+bool TSingleInstance::IsActivationToken(const QByteArray& token)
+{
+    return !token.isEmpty() && token.size() <= MaxTokenLength &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f && c != '"' && c != '\\'; });
+}
+
+bool TSingleInstance::ActivateFirst(const std::string& activationToken)
+{
+    QByteArray message = ActivateWord;
+    const QByteArray token = QByteArray::fromStdString(activationToken);
+    if (IsActivationToken(token))
+        message += ' ' + token;
+    message += '\n';
     for (int attempt = 0; attempt < 30; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(SocketPath());
         if (socket.waitForConnected(200)) {
-            socket.write(ActivateMessage);
+            socket.write(message);
             const bool told = socket.waitForBytesWritten(2000);
             socket.disconnectFromServer();
             return told;

@@ -79,7 +79,7 @@ bool TSingleInstance::Claim()
     return true;
 }
 
-bool TSingleInstance::ActivateFirst()
+bool TSingleInstance::ActivateFirst(const std::string& /*activationToken*/)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
@@ -102,5 +102,5 @@ bool TSingleInstance::ActivateFirst()
 void TSingleInstance::Activated()
 {
     if (claimed && claimed->OnActivate)
-        claimed->OnActivate();
+        claimed->OnActivate({});
 }
