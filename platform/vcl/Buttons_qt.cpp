@@ -1,6 +1,5 @@
 #include "Buttons.h"
 
-#include "Dialogs.h"
 #include "QtBridge.h"
 
 #include <QPainter>
@@ -65,21 +64,4 @@ void TBitBtn::SetKind(TBitBtnKind kind)
     Button()->setIcon(OkGlyph());
     SetDefault(true);
     SetModalResult(mrOk);
-}
-
-void TBitBtn::Click()
-{
-    // The click is the edge of the message loop: an error from OnClick is reported here, and the modal
-    // result still ends the window, as the platform's button does.
-    if (OnClick)
-        RunEventHandler([this] { OnClick(this); });
-    EndModal();
-}
-
-void TBitBtn::EndModal()
-{
-    if (modalResult_ == mrNone)
-        return;
-    if (auto* owner = dynamic_cast<TModalOwner*>(Owner()))
-        owner->SetModalResult(modalResult_);
 }

@@ -1,27 +1,14 @@
 #include "Dialogs.h"
 
 #include "QtBridge.h"
+#include "Twins.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
-#include <cstdio>
-
 namespace {
-
-TMessageBoxHandler& Handler()
-{
-    static TMessageBoxHandler handler;
-    return handler;
-}
-
-std::string& Caption()
-{
-    static std::string caption;
-    return caption;
-}
 
 // The platform's boxes open centred on the screen, not over the window that asked for them.
 class CentredMessageBox : public QMessageBox {
@@ -39,12 +26,8 @@ protected:
 
 }  // namespace
 
-void ShowMessageBox(const TMessageBoxRequest& request)
+void ShowSystemMessageBox(const TMessageBoxRequest& request)
 {
-    if (Handler()) {
-        Handler()(request);
-        return;
-    }
     CentredMessageBox box;
     box.setObjectName(QString::fromLatin1(MessageBoxObjectName));
     box.setWindowTitle(ToQString(request.Caption));
@@ -57,50 +40,4 @@ void ShowMessageBox(const TMessageBoxRequest& request)
     box.setEscapeButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
-}
-
-void SetMessageBoxCaption(const std::string& caption)
-{
-    Caption() = caption;
-}
-
-const std::string& MessageBoxCaption()
-{
-    return Caption();
-}
-
-void ShowMessage(const std::string& text)
-{
-    ShowMessageBox({Caption(), text, TMsgIcon::None});
-}
-
-TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler)
-{
-    TMessageBoxHandler before = std::move(Handler());
-    Handler() = std::move(handler);
-    return before;
-}
-
-std::string ErrorReportText(const std::string& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
-}
-
-void ShowErrorReport(const std::exception& e)
-{
-    ShowMessageBox({Caption(), ErrorReportText(e.what()), TMsgIcon::Stop});
-}
-
-void ReportErrorSafely(const std::exception& e) noexcept
-{
-    try {
-        ShowErrorReport(e);
-    } catch (const std::exception& again) {
-        // The report itself failed (no memory for the box): the error still goes somewhere visible.
-        std::fprintf(stderr, "%s\n%s\n", ErrorReportText(e.what()).c_str(), again.what());
-    } catch (...) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
 }

@@ -4,12 +4,12 @@
 #include "Menus.h"
 #include "Palette.h"
 #include "QtBridge.h"
+#include "Twins.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -18,8 +18,6 @@
 #include <QStatusBar>
 
 #include <functional>
-
-TApplication* Application = nullptr;
 
 namespace {
 
@@ -158,11 +156,6 @@ int TForm::ShowModal()
     return modalResult_;
 }
 
-void TForm::SetModalResult(TModalResult result)
-{
-    modalResult_ = result;
-}
-
 void TForm::WindowClosed()
 {
     if (inModal_ && modalResult_ == mrNone)
@@ -180,16 +173,8 @@ TApplication::TApplication(const char* argv0) : TComponent(nullptr), programPath
 
 TApplication::~TApplication()
 {
-    // The windows go while Qt is still there, newest first; the Qt application goes after them.
-    while (!forms_.empty()) {
-        delete forms_.back();
-        forms_.pop_back();
-    }
-    mainForm_ = nullptr;
-    if (Application == this) {
-        Application = nullptr;
-        SetMessageBoxCaption({});
-    }
+    // The Qt application goes after the windows.
+    ReleaseForms();
 }
 
 void TApplication::Initialize()
@@ -205,12 +190,6 @@ void TApplication::Initialize()
     // The program's icon resource, when it has one, marks every window and the taskbar entry.
     if (QFile::exists(QStringLiteral(":/MAINICON")))
         QApplication::setWindowIcon(LoadIconResource("MAINICON"));
-}
-
-void TApplication::SetTitle(const std::string& title)
-{
-    title_ = title;
-    SetMessageBoxCaption(title_);
 }
 
 void TApplication::Run()
@@ -231,16 +210,14 @@ void TApplication::Terminate(int exitCode)
 
 // ---- rules of the platform ----
 
-std::string TitleFromProgramFile(const std::string& path)
+std::string LowerCaseText(const std::string& text)
 {
-    QString name = QFileInfo(ToQString(path)).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.isEmpty())
-        return {};
-    const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return FromQString(name.left(firstLength) + name.mid(firstLength).toLower());
+    return FromQString(ToQString(text).toLower());
+}
+
+bool IsProgramPathSeparator(char c)
+{
+    return c == '/';
 }
 
 void TForm::BringToFront()

@@ -19,35 +19,15 @@ QTextEdit* TMemo::Edit() const
     return static_cast<QTextEdit*>(Widget());
 }
 
-void TMemo::Clear()
-{
-    Lines.Clear();
-    ShowLines();
-}
-
 void TMemo::ShowLines()
 {
     if (!Visible())
         return;
-    QString text = ToQString(Lines.Text());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // The memo's lines end in CR LF; a last one that is empty is no line of its own.
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
+    const QString text = ToQString(TextForBox("\n"));
     showing_ = true;
     Edit()->setPlainText(text);
     showing_ = false;
     shownText_ = FromQString(text);
-}
-
-void TMemo::SetVisible(bool visible)
-{
-    const bool wasVisible = Visible();
-    TControl::SetVisible(visible);
-    if (visible && !wasVisible)
-        ShowLines();
-    else if (!visible && wasVisible)
-        ForgetShownText();
 }
 
 void TMemo::ForgetShownText()
@@ -67,14 +47,7 @@ void TMemo::TakeTyping()
     if (text == shownText_)
         return;
     shownText_ = text;
-    std::string lines;
-    lines.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\n')
-            lines += '\r';
-        lines += c;
-    }
-    Lines.SetText(lines);
+    Lines.SetText(LinesTextOf(text));
 }
 
 void TMemo::SetWordWrap(bool wrap)

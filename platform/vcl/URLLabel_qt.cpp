@@ -13,17 +13,6 @@
 
 namespace {
 
-TAddressOpener& Opener()
-{
-    static TAddressOpener opener;
-    return opener;
-}
-
-bool OpenWithDesktop(const std::string& address)
-{
-    return QDesktopServices::openUrl(QUrl(ToQString(address), QUrl::TolerantMode));
-}
-
 // The label's widget reports the left button to its link; other buttons go on to the parent as usual.
 class LinkWidget : public QLabel {
 public:
@@ -57,6 +46,11 @@ void SetTextColor(QWidget* widget, TColor color)
 
 }  // namespace
 
+bool OpenAddressWithDesktop(const std::string& address)
+{
+    return QDesktopServices::openUrl(QUrl(ToQString(address), QUrl::TolerantMode));
+}
+
 // Blue, unless the desktop's theme is so dark that blue could not be read on it: then the theme's
 // own colour for links, or a light blue where that one could not be read either.
 TColor URLLabelColor()
@@ -67,18 +61,6 @@ TColor URLLabelColor()
         if (ContrastRatio(candidate, background) >= 4.5)
             return FixedColor(candidate);
     return FixedColor(palette.color(QPalette::WindowText));
-}
-
-TColor URLLabelActiveColor()
-{
-    return clRed;
-}
-
-TAddressOpener SetAddressOpener(TAddressOpener opener)
-{
-    TAddressOpener before = std::move(Opener());
-    Opener() = std::move(opener);
-    return before;
 }
 
 TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
@@ -97,23 +79,6 @@ TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
 
     InstallCursor(crHandPoint, LoadCursorResource("URLHAND", QPoint(0, 0)));
     SetCursor(crHandPoint);
-}
-
-std::string TURLLabel::Address() const
-{
-    // https rather than http: the page then comes over an encrypted connection.
-    return (labelType_ == hmMAIL ? "mailto:" : "https://") + Caption();
-}
-
-void TURLLabel::Click()
-{
-    if (OnClick)
-        OnClick(this);
-    const std::string address = Address();
-    if (Opener())
-        Opener()(address);
-    else
-        OpenWithDesktop(address);
 }
 
 void TURLLabel::Press()

@@ -1,0 +1,76 @@
+#include "Dialogs.h"
+
+#include "Twins.h"
+
+#include <cstdio>
+
+namespace {
+
+TMessageBoxHandler& Handler()
+{
+    static TMessageBoxHandler handler;
+    return handler;
+}
+
+std::string& Caption()
+{
+    static std::string caption;
+    return caption;
+}
+
+}  // namespace
+
+void ShowMessageBox(const TMessageBoxRequest& request)
+{
+    if (Handler()) {
+        Handler()(request);
+        return;
+    }
+    ShowSystemMessageBox(request);
+}
+
+void SetMessageBoxCaption(const std::string& caption)
+{
+    Caption() = caption;
+}
+
+const std::string& MessageBoxCaption()
+{
+    return Caption();
+}
+
+void ShowMessage(const std::string& text)
+{
+    ShowMessageBox({Caption(), text, TMsgIcon::None});
+}
+
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler)
+{
+    TMessageBoxHandler before = std::move(Handler());
+    Handler() = std::move(handler);
+    return before;
+}
+
+std::string ErrorReportText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+        return message + ".";
+    return message;
+}
+
+void ShowErrorReport(const std::exception& e)
+{
+    ShowMessageBox({Caption(), ErrorReportText(e.what()), TMsgIcon::Stop});
+}
+
+void ReportErrorSafely(const std::exception& e) noexcept
+{
+    try {
+        ShowErrorReport(e);
+    } catch (const std::exception& again) {
+        // The report itself failed (no memory for the box): the error still goes somewhere visible.
+        std::fprintf(stderr, "%s\n%s\n", ErrorReportText(e.what()).c_str(), again.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}

@@ -1,0 +1,56 @@
+#include "Forms.h"
+
+#include "Twins.h"
+
+TApplication* Application = nullptr;
+
+void TForm::SetModalResult(TModalResult result)
+{
+    modalResult_ = result;
+}
+
+// The windows go newest first, while the toolkit is still there.
+void TApplication::ReleaseForms()
+{
+    while (!forms_.empty()) {
+        delete forms_.back();
+        forms_.pop_back();
+    }
+    mainForm_ = nullptr;
+    if (Application == this) {
+        Application = nullptr;
+        SetMessageBoxCaption({});
+    }
+}
+
+void TApplication::SetTitle(const std::string& title)
+{
+    title_ = title;
+    SetMessageBoxCaption(title_);
+}
+
+namespace {
+
+// The bytes of the first character of a UTF-8 text: its lead byte and the continuation bytes after it.
+size_t FirstCharacterLength(const std::string& text)
+{
+    size_t length = 1;
+    while (length < text.size() && length < 4 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
+}  // namespace
+
+std::string TitleFromProgramFile(const std::string& path)
+{
+    size_t start = path.size();
+    while (start > 0 && !IsProgramPathSeparator(path[start - 1]))
+        --start;
+    std::string name = path.substr(start);
+    name = name.substr(0, name.find('.'));
+    if (name.empty())
+        return {};
+    const size_t first = FirstCharacterLength(name);
+    return name.substr(0, first) + LowerCaseText(name.substr(first));
+}

@@ -1,0 +1,40 @@
+#include "URLLabel.h"
+
+namespace {
+
+TAddressOpener& Opener()
+{
+    static TAddressOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+TColor URLLabelActiveColor()
+{
+    return clRed;
+}
+
+TAddressOpener SetAddressOpener(TAddressOpener opener)
+{
+    TAddressOpener before = std::move(Opener());
+    Opener() = std::move(opener);
+    return before;
+}
+
+std::string TURLLabel::Address() const
+{
+    // https rather than http: the page then comes over an encrypted connection.
+    return (labelType_ == hmMAIL ? "mailto:" : "https://") + Caption();
+}
+
+void TURLLabel::Click()
+{
+    if (OnClick)
+        OnClick(this);
+    const std::string address = Address();
+    if (Opener())
+        Opener()(address);
+    else
+        OpenAddressWithDesktop(address);
+}
