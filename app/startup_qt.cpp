@@ -1,11 +1,6 @@
 #include "startup.h"
 
-#include "aboutunit.h"
-#include "accessiblenames.h"
 #include "batchrun.h"
-#include "Graphics.h"
-#include "hauptunit.h"
-#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -22,19 +17,16 @@ constexpr const char* NoDisplayHint =
 
 struct TParser {
     QCommandLineParser parser;
-    QCommandLineOption help{{"h", "help"}, "Show this help and exit."};
-    QCommandLineOption version{{"v", "version"}, "Show the program's name and version and exit."};
-    QCommandLineOption list{"list", "Dry run: print what a run would do with every file found; write nothing."};
-    QCommandLineOption patch{"patch", "Run without a window: patch every file found, one report line each."};
+    QCommandLineOption help{{HelpOptions[0].Short, HelpOptions[0].Long}, HelpOptions[0].Text};
+    QCommandLineOption version{{HelpOptions[1].Short, HelpOptions[1].Long}, HelpOptions[1].Text};
+    QCommandLineOption list{HelpOptions[2].Long, HelpOptions[2].Text};
+    QCommandLineOption patch{HelpOptions[3].Long, HelpOptions[3].Text};
 
     TParser()
     {
-        parser.setApplicationDescription(
-            "Switches off the advertising start page of Netscape's mail window in every prefs.js on the\n"
-            "fixed drives (or in the given folders). Without options it opens its window.");
+        parser.setApplicationDescription(HelpDescription);
         parser.addOptions({help, version, list, patch});
-        parser.addPositionalArgument("folders", "With --list or --patch: search these folders instead of the drives.",
-                                     "[FOLDER...]");
+        parser.addPositionalArgument("folders", HelpFoldersText, "[FOLDER...]");
     }
 };
 
@@ -60,18 +52,6 @@ std::vector<std::string> ArgumentsLeftByQt()
     return arguments;
 }
 
-int ReportNotUnderstood(const std::string& error)
-{
-    std::cerr << "unblurbed: " << error << "\nTry 'unblurbed --help'." << std::endl;
-    return 2;
-}
-
-void BringMainFormToFront()
-{
-    if (MainForm)
-        MainForm->BringToFront();
-}
-
 int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
 {
     // Qt reads its own options (-style, -platform, ...) and leaves the rest for the program.
@@ -83,29 +63,7 @@ int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
         return ReportNotUnderstood(rest.Error);
     if (!rest.Folders.empty())
         return ReportNotUnderstood("folders are taken only with --list or --patch");
-
-    // One window per session: a second run beside the first would race it over the same files.
-    TSingleInstance instance;
-    if (!instance.Claim()) {
-        if (instance.ActivateFirst()) {
-            std::cerr << "unblurbed: already open; its window has been brought to the front" << std::endl;
-            return 0;
-        }
-        std::cerr << "unblurbed: already started, but the open window does not answer" << std::endl;
-        return 1;
-    }
-
-    TApplication application(argv[0]);
-    Application->Initialize();
-    Application->CreateForm(MainForm);
-    Application->CreateForm(About);
-    if (MainForm && About)
-        NameForScreenReaders(*MainForm, *About);
-    instance.OnActivate = BringMainFormToFront;
-    if (beforeRun)
-        beforeRun();
-    Application->Run();
-    return Application->ExitCode();
+    return RunWindows(argv[0], beforeRun);
 }
 
 }  // namespace
@@ -140,11 +98,6 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
 std::string HelpText()
 {
     return TParser().parser.helpText().toLocal8Bit().toStdString();
-}
-
-std::string VersionLine()
-{
-    return std::string("unblurbed ") + UNBLURBED_VERSION;
 }
 
 bool DisplayAvailable(const std::vector<std::string>& Arguments)
