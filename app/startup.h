@@ -21,6 +21,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 std::string HelpText();
 std::string VersionLine();
 
+// The texts of --help: what the program does, its options and its arguments.
+struct THelpOption {
+    const char* Short;  // the letter, or null
+    const char* Long;
+    const char* Text;
+};
+extern const char* const HelpDescription;
+extern const THelpOption HelpOptions[4];
+extern const char* const HelpFoldersText;
+
 // Whether a window could be shown: on Linux a display (X11 or Wayland) in the environment, or a Qt
 // platform chosen explicitly (QT_QPA_PLATFORM, -platform) that Qt then answers for.
 bool DisplayAvailable(const std::vector<std::string>& Arguments);
@@ -31,3 +41,9 @@ bool DisplayAvailable(const std::vector<std::string>& Arguments);
 // when given, is called once both windows exist and before the loop starts (a test closes the window
 // from there, a tool opens the About window). Returns the exit status.
 int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun = {});
+
+// The parts both start-ups share. A line on standard error for a command line not understood; returns 2.
+int ReportNotUnderstood(const std::string& error);
+// One window per session, the application, the main window and the hidden About window, then the message
+// loop until the main window is closed; argv0 is the program's path as started. Returns the exit status.
+int RunWindows(const char* argv0, const std::function<void()>& beforeRun);

@@ -138,14 +138,34 @@ inline void Click(HWND button)
     ::PostMessageW(button, BM_CLICK, 0, 0);
 }
 
+// Whether a pop-up menu of the thread that owns this window is showing.
+inline bool MenuShowing(HWND window)
+{
+    bool showing = false;
+    ::EnumThreadWindows(
+        ::GetWindowThreadProcessId(window, nullptr),
+        [](HWND w, LPARAM found) {
+            wchar_t name[16] = {};
+            ::GetClassNameW(w, name, 16);
+            if (std::wstring(name) == L"#32768" && ::IsWindowVisible(w))
+                *reinterpret_cast<bool*>(found) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&showing));
+    return showing;
+}
+
 // A menu item chosen with the keyboard, as Alt, the menu's letter and then the item's letter do. Wine reads no
 // menu of another process (GetMenu's handle answers nothing there), so the menus are reached through their
-// underlined letters, which the captions' ampersands give.
-inline void ChooseMenuItem(HWND window, wchar_t menuLetter, WORD itemKey)
+// underlined letters, which the captions' ampersands give. The item's letter goes only to a menu that shows:
+// the system opens the menu with a key of its own, which must not come after the letter.
+inline bool ChooseMenuItem(HWND window, wchar_t menuLetter, WORD itemKey)
 {
     ::PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, menuLetter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!WaitUntil([&] { return MenuShowing(window); }, 5000))
+        return false;
     PressKey(window, itemKey);
+    return true;
 }
 
 // The text of a status bar's one simple panel. The common controls' own messages carry pointers, which the
@@ -259,6 +279,11 @@ public:
         HWND box = nullptr;
         WaitUntil(
             [&] {
+                const auto windows = Windows();
+                if (!windows.empty() && MenuShowing(windows.front())) {
+                    PressKey(windows.front(), VK_ESCAPE);
+                    PressKey(windows.front(), VK_ESCAPE);
+                }
                 const auto boxes = Windows("#32770");
                 box = boxes.empty() ? nullptr : boxes.front();
                 return box != nullptr;
@@ -280,16 +305,22 @@ public:
     {
         if (!started_)
             return -1;
-        // A modal window disables the ones below it, so only the enabled ones are closed in each round.
+        // An open menu is left with Escape; a modal window disables the ones below it, so only the enabled ones
+        // are closed in each round.
         for (int round = 0; round < 20 && !Ended(0); ++round) {
-            const auto boxes = Windows("#32770");
-            for (HWND box : boxes)
-                Click(::GetDlgItem(box, IDOK));
             const auto windows = Windows();
-            if (boxes.empty())
+            const auto boxes = Windows("#32770");
+            if (!windows.empty() && MenuShowing(windows.front())) {
+                PressKey(windows.front(), VK_ESCAPE);
+                PressKey(windows.front(), VK_ESCAPE);
+            } else if (!boxes.empty()) {
+                for (HWND box : boxes)
+                    Click(::GetDlgItem(box, IDOK));
+            } else {
                 for (HWND w : windows)
                     if (::IsWindowEnabled(w))
                         ::PostMessageW(w, WM_CLOSE, 0, 0);
+            }
             Ended(windows.empty() ? 50 : 500);
         }
         int code = -1;

@@ -21,8 +21,9 @@ namespace {
 constexpr const char* MainCaption = "Netscape - unblurbed ! V1.1";
 constexpr const char* AboutCaption = "About Pellinor";
 constexpr const char* ButtonCaption = "Make Netscape unblurbed !";
-// The program file is unblurbed.exe: the boxes take its name, first letter as it is, the rest in lower case.
-constexpr const char* ApplicationTitle = "Unblurbed";
+// The boxes' caption is the program file's name up to its first full stop, the first letter as it is and the
+// rest in lower case: unblurbed.exe gives unblurbed.
+constexpr const char* ApplicationTitle = "unblurbed";
 const std::string Line = "user_pref(\"mailnews.start_page.enabled\", false);";
 const std::string LastDriveSearched = "Searching... N:\\";
 
@@ -158,18 +159,19 @@ public:
     FixtureDrives(const FixtureDrives&) = delete;
     FixtureDrives& operator=(const FixtureDrives&) = delete;
 
-    // Only M and N may be fixed drives: a run searches every fixed drive, and C: (the Wine prefix) or Z:
-    // (the whole Unix file system) would put other files into it.
-    static std::string WhyNotUsable()
+    static bool Mapped() { return std::getenv("UNBLURBED_WINE_DRIVES") && Exists(FixturesFolder() + L"drive-m"); }
+
+    // The fixed drives besides M and N. A run searches every fixed drive, and C: (the Wine prefix) or Z: (the
+    // whole Unix file system) would put other files into it, so a run is not even started while there are any.
+    static std::string OtherFixedDrives()
     {
-        if (!std::getenv("UNBLURBED_WINE_DRIVES") || !Exists(FixturesFolder() + L"drive-m"))
-            return "the fixture drives are mapped by make windows only";
+        std::string others;
         for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
             const std::wstring root = std::wstring(1, letter) + L":\\";
             if (::GetDriveTypeW(root.c_str()) == DRIVE_FIXED && letter != L'M' && letter != L'N')
-                return "drive " + Narrow(root) + " is fixed too, and a run would search it";
+                others += Narrow(root) + " ";
         }
-        return {};
+        return others;
     }
 
 private:
@@ -490,8 +492,9 @@ class Runs : public ProgramWindows, public ::testing::WithParamInterface<RunCase
 protected:
     void SetUp() override
     {
-        if (const std::string why = FixtureDrives::WhyNotUsable(); !why.empty())
-            GTEST_SKIP() << why;
+        if (!FixtureDrives::Mapped())
+            GTEST_SKIP() << "the fixture drives are mapped by make windows only";
+        ASSERT_EQ(FixtureDrives::OtherFixedDrives(), "") << "fixed drives a run would search too";
         drives_ = std::make_unique<FixtureDrives>();
         for (const std::string& folder : GetParam().folders)
             MakeFolders(folder + "\\");
@@ -571,8 +574,9 @@ INSTANTIATE_TEST_SUITE_P(FixtureDrives, Runs, ::testing::ValuesIn(RunCases()),
 // now as unblurbed already, and are not written again.
 TEST_F(ProgramWindows, SecondRunFindsTheFilesUnblurbed)
 {
-    if (const std::string why = FixtureDrives::WhyNotUsable(); !why.empty())
-        GTEST_SKIP() << why;
+    if (!FixtureDrives::Mapped())
+        GTEST_SKIP() << "the fixture drives are mapped by make windows only";
+    ASSERT_EQ(FixtureDrives::OtherFixedDrives(), "") << "fixed drives a run would search too";
     const FixtureDrives drives;
     const RunCase first{"first",
                         {Patched("M:\\one\\prefs.js", Prefs, Prefs + "\r\n" + Line, 0),
@@ -606,7 +610,8 @@ protected:
     // Info -> pellinor, through the letters the captions underline.
     HWND Open()
     {
-        ChooseMenuItem(main_->form, L'i', 'P');
+        if (!ChooseMenuItem(main_->form, L'i', 'P'))
+            return nullptr;
         HWND about = program_->WaitForWindow(AboutCaption, 10000);
         if (about)
             WaitUntil([&] { return FocusIn(about) != nullptr && ::GetParent(FocusIn(about)) == about; }, 2000);

@@ -1,14 +1,16 @@
 // Our own addition to the window layer: a run on the UI thread that keeps its window painted and answering.
 #pragma once
 
+#include <chrono>
+
+#if !defined(_WIN32)
 #include <QPointer>
 #include <QWidget>
+#endif
 
 class TForm;
 
-#include <chrono>
-
-// For as long as it lives, a run is under way in Window: KeepAlive lets Qt paint and answer the window
+// For as long as it lives, a run is under way in Window: KeepAlive lets the toolkit paint and answer the window
 // system (the window manager's "are you alive" ping) at most every Interval, while what the user does
 // (keys, clicks) stays queued until the run has ended. A request to close Window is held meanwhile and
 // carried out once the run's handler has returned, so that nothing of the run is cut short or run again.
@@ -25,10 +27,19 @@ public:
     static void KeepAlive();
     static bool Running();
 
+#if defined(_WIN32)
+    // Called by a form asked to close: true when a run in that form holds the request until its end.
+    static bool HoldClose(const TForm* form);
+
+private:
+    TForm* form_;
+    bool closeHeld_ = false;
+#else
 private:
     class CloseHolder;
 
     QPointer<QWidget> window_;
     CloseHolder* holder_;
+#endif
     TAliveRun* outer_;
 };

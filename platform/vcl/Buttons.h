@@ -5,7 +5,9 @@
 
 #include <string>
 
+#if !defined(_WIN32)
 class QPushButton;
+#endif
 
 // Ready-made buttons: bkCustom leaves caption, glyph and the rest to the program.
 enum TBitBtnKind { bkCustom, bkOK };
@@ -36,8 +38,21 @@ public:
     // What a click does, also when the program clicks the button itself.
     void Click();
 
+#if defined(_WIN32)
+    bool ParentNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+    bool IsDefault() const
+    {
+        return default_;
+    }
+
+private:
+    bool default_ = false;
+
+public:
+#else
     // The toolkit's side, for the window layer itself and for tests.
     QPushButton* Button() const;
+#endif
 
 private:
     void EndModal();

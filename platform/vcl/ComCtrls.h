@@ -6,9 +6,11 @@
 #include <chrono>
 #include <string>
 
+#if !defined(_WIN32)
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+#endif
 
 // The status line with one simple panel. A new SimpleText is painted at once: a run keeps the message
 // loop waiting, and the user should still see which drive is being searched.
@@ -21,11 +23,15 @@ public:
     // The line's height; it keeps it whatever the window's size.
     void SetHeight(int height);
 
+#if !defined(_WIN32)
     // The toolkit's side, for the window layer itself and for tests.
     QStatusBar* Bar() const;
+#endif
 
 private:
+#if !defined(_WIN32)
     QLabel* panel_;
+#endif
     std::string simpleText_;
 };
 
@@ -46,8 +52,12 @@ public:
 
     void SetVisible(bool visible) override;
 
+#if defined(_WIN32)
+    bool OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+#else
     // The toolkit's side, for the window layer itself and for tests.
     QProgressBar* Bar() const;
+#endif
 
 private:
     void ShowPosition();

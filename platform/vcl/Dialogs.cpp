@@ -1,11 +1,6 @@
 #include "Dialogs.h"
 
-#include "QtBridge.h"
-
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
+#include "Twins.h"
 
 #include <cstdio>
 
@@ -23,20 +18,6 @@ std::string& Caption()
     return caption;
 }
 
-// The platform's boxes open centred on the screen, not over the window that asked for them.
-class CentredMessageBox : public QMessageBox {
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-};
-
 }  // namespace
 
 void ShowMessageBox(const TMessageBoxRequest& request)
@@ -45,18 +26,7 @@ void ShowMessageBox(const TMessageBoxRequest& request)
         Handler()(request);
         return;
     }
-    CentredMessageBox box;
-    box.setObjectName(QString::fromLatin1(MessageBoxObjectName));
-    box.setWindowTitle(ToQString(request.Caption));
-    box.setText(ToQString(request.Text));
-    box.setTextFormat(Qt::PlainText);
-    box.setIcon(request.Icon == TMsgIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
-    box.setStandardButtons(QMessageBox::Ok);
-    // The platform's box has a plain OK button; some Qt styles would put a picture on it.
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
-    box.setEscapeButton(QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ShowSystemMessageBox(request);
 }
 
 void SetMessageBoxCaption(const std::string& caption)

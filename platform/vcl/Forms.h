@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
 class QApplication;
 class QMainWindow;
+#endif
 class TMainMenu;
 class TStatusBar;
 
@@ -51,6 +53,27 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result) override;
 
+#if defined(_WIN32)
+    bool OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+
+protected:
+    HWND ClientHandle() override
+    {
+        return Handle();
+    }
+
+private:
+    void Layout();
+    void CentreOnFirstShow();
+    void WindowClosed();
+    void Activated(bool active);
+    std::intptr_t DefaultButtonId();
+
+    TMainMenu* menu_ = nullptr;
+    TStatusBar* statusBar_ = nullptr;
+    TControl* clientControl_ = nullptr;
+    HWND savedFocus_ = nullptr;
+#else
 protected:
     QWidget* ClientWidget() override;
 
@@ -58,6 +81,7 @@ private:
     QMainWindow* Window() const;
     void CentreOnFirstShow();
     void WindowClosed();
+#endif
 
     bool screenCentre_ = false;
     bool shownBefore_ = false;
@@ -114,8 +138,12 @@ public:
     }
 
 private:
+    void ReleaseForms();
+
     std::string programPath_;
+#if !defined(_WIN32)
     std::unique_ptr<QApplication> qtApp_;
+#endif
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;
     std::string title_;

@@ -1,43 +1,9 @@
 #include "StdCtrls.h"
 
-#include "QtBridge.h"
-
-#include <QLabel>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTextOption>
-
-TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, new QTextEdit)
-{
-    Edit()->setAcceptRichText(false);
-    Edit()->setTabChangesFocus(true);
-    QObject::connect(Edit(), &QTextEdit::textChanged, Edit(), [this] { TakeTyping(); });
-}
-
-QTextEdit* TMemo::Edit() const
-{
-    return static_cast<QTextEdit*>(Widget());
-}
-
 void TMemo::Clear()
 {
     Lines.Clear();
     ShowLines();
-}
-
-void TMemo::ShowLines()
-{
-    if (!Visible())
-        return;
-    QString text = ToQString(Lines.Text());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // The memo's lines end in CR LF; a last one that is empty is no line of its own.
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    showing_ = true;
-    Edit()->setPlainText(text);
-    showing_ = false;
-    shownText_ = FromQString(text);
 }
 
 void TMemo::SetVisible(bool visible)
@@ -50,103 +16,34 @@ void TMemo::SetVisible(bool visible)
         ForgetShownText();
 }
 
-void TMemo::ForgetShownText()
+std::string TMemo::TextForBox(const char* lineBreak) const
 {
-    showing_ = true;
-    Edit()->clear();
-    showing_ = false;
-    shownText_.clear();
-}
-
-void TMemo::TakeTyping()
-{
-    if (showing_ || !Visible())
-        return;
-    // Format changes (margins, options) also report a change; only a different text is the user's.
-    std::string text = FromQString(Edit()->toPlainText());
-    if (text == shownText_)
-        return;
-    shownText_ = text;
-    std::string lines;
-    lines.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\n')
-            lines += '\r';
-        lines += c;
+    const std::string& lines = Lines.Text();
+    const std::string_view breakText(lineBreak);
+    std::string text;
+    text.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines.compare(i, 2, "\r\n") == 0) {
+            text += breakText;
+            ++i;
+        } else {
+            text += lines[i];
+        }
     }
-    Lines.SetText(lines);
+    // The lines end in line breaks; a last one that is empty is no line of its own.
+    if (text.ends_with(breakText))
+        text.resize(text.size() - breakText.size());
+    return text;
 }
 
-void TMemo::SetWordWrap(bool wrap)
+std::string TMemo::LinesTextOf(const std::string& boxText)
 {
-    Edit()->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-}
-
-void TMemo::SetAlignment(TAlignment alignment)
-{
-    Qt::Alignment flags = Qt::AlignLeft;
-    if (alignment == taCenter)
-        flags = Qt::AlignHCenter;
-    else if (alignment == taRightJustify)
-        flags = Qt::AlignRight;
-    QTextOption option = Edit()->document()->defaultTextOption();
-    option.setAlignment(flags);
-    Edit()->document()->setDefaultTextOption(option);
-}
-
-void TMemo::SetBorder(bool border)
-{
-    Edit()->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
-}
-
-void TMemo::SetScrollBars(bool scrollBars)
-{
-    const auto policy = scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    Edit()->setHorizontalScrollBarPolicy(policy);
-    Edit()->setVerticalScrollBarPolicy(policy);
-}
-
-void TMemo::SetReadOnly(bool readOnly)
-{
-    Edit()->setReadOnly(readOnly);
-}
-
-void TMemo::SetTextMargin(int pixels)
-{
-    Edit()->document()->setDocumentMargin(pixels);
-}
-
-TLabel::TLabel(TComponent* AOwner) : TLabel(AOwner, new QLabel) {}
-
-TLabel::TLabel(TComponent* AOwner, QLabel* label) : TControl(AOwner, label) {}
-
-QLabel* TLabel::Label() const
-{
-    return static_cast<QLabel*>(Widget());
-}
-
-std::string TLabel::Caption() const
-{
-    return FromQString(Label()->text());
-}
-
-void TLabel::SetCaption(const std::string& caption)
-{
-    Label()->setText(ToQString(caption));
-    if (autoSize_)
-        Label()->adjustSize();
-}
-
-void TLabel::SetBounds(int left, int top, int width, int height)
-{
-    TControl::SetBounds(left, top, width, height);
-    if (autoSize_)
-        Label()->adjustSize();
-}
-
-void TLabel::SetAutoSize(bool autoSize)
-{
-    autoSize_ = autoSize;
-    if (autoSize_)
-        Label()->adjustSize();
+    std::string lines;
+    lines.reserve(boxText.size());
+    for (size_t i = 0; i < boxText.size(); ++i) {
+        if (boxText[i] == '\n' && (i == 0 || boxText[i - 1] != '\r'))
+            lines += '\r';
+        lines += boxText[i];
+    }
+    return lines;
 }

@@ -1,16 +1,5 @@
 #include "URLLabel.h"
 
-#include "Dialogs.h"
-#include "Palette.h"
-#include "QtBridge.h"
-
-#include <QDesktopServices>
-#include <QLabel>
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPalette>
-#include <QUrl>
-
 namespace {
 
 TAddressOpener& Opener()
@@ -19,55 +8,7 @@ TAddressOpener& Opener()
     return opener;
 }
 
-bool OpenWithDesktop(const std::string& address)
-{
-    return QDesktopServices::openUrl(QUrl(ToQString(address), QUrl::TolerantMode));
-}
-
-// The label's widget reports the left button to its link; other buttons go on to the parent as usual.
-class LinkWidget : public QLabel {
-public:
-    std::function<void()> onPress;
-    std::function<void(bool overLink)> onRelease;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return QLabel::mousePressEvent(event);
-        event->accept();  // so that the release comes here, wherever the pointer is by then
-        onPress();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return QLabel::mouseReleaseEvent(event);
-        event->accept();
-        onRelease(rect().contains(event->position().toPoint()));
-    }
-};
-
-void SetTextColor(QWidget* widget, TColor color)
-{
-    // Only the text's role is set, so everything else still comes from the window.
-    QPalette palette;
-    palette.setColor(QPalette::WindowText, ToQColor(color));
-    widget->setPalette(palette);
-}
-
 }  // namespace
-
-// Blue, unless the desktop's theme is so dark that blue could not be read on it: then the theme's
-// own colour for links, or a light blue where that one could not be read either.
-TColor URLLabelColor()
-{
-    const QPalette palette = QGuiApplication::palette();
-    const QColor background = palette.color(QPalette::Window);
-    for (const QColor& candidate : {ToQColor(clBlue), palette.color(QPalette::Link), QColor(0x8a, 0xb4, 0xf8)})
-        if (ContrastRatio(candidate, background) >= 4.5)
-            return FixedColor(candidate);
-    return FixedColor(palette.color(QPalette::WindowText));
-}
 
 TColor URLLabelActiveColor()
 {
@@ -79,24 +20,6 @@ TAddressOpener SetAddressOpener(TAddressOpener opener)
     TAddressOpener before = std::move(Opener());
     Opener() = std::move(opener);
     return before;
-}
-
-TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
-{
-    auto* widget = static_cast<LinkWidget*>(Widget());
-    widget->onPress = [this] { Press(); };
-    widget->onRelease = [this](bool overLink) { Release(overLink); };
-
-    // Only the underline is the link's own; face and size come from the window it is placed on.
-    QFont underlined;
-    underlined.setUnderline(true);
-    widget->setFont(underlined);
-    SetTextColor(widget, URLLabelColor());
-    // The colour that reads well depends on the theme: picked again when the desktop switches it.
-    OnPaletteChange(widget, [this] { SetTextColor(Widget(), pressed_ ? URLLabelActiveColor() : URLLabelColor()); });
-
-    InstallCursor(crHandPoint, LoadCursorResource("URLHAND", QPoint(0, 0)));
-    SetCursor(crHandPoint);
 }
 
 std::string TURLLabel::Address() const
@@ -113,22 +36,5 @@ void TURLLabel::Click()
     if (Opener())
         Opener()(address);
     else
-        OpenWithDesktop(address);
-}
-
-void TURLLabel::Press()
-{
-    pressed_ = true;
-    SetTextColor(Widget(), URLLabelActiveColor());
-}
-
-void TURLLabel::Release(bool overLink)
-{
-    const bool clicked = pressed_ && overLink;
-    pressed_ = false;
-    SetTextColor(Widget(), URLLabelColor());
-    if (!clicked)
-        return;
-    // A click is an event handler at the edge of Qt's loop: an error from OnClick becomes the error report.
-    RunEventHandler([this] { Click(); });
+        OpenAddressWithDesktop(address);
 }

@@ -29,6 +29,17 @@ public:
     // What a click does, also when the program clicks the link itself.
     void Click();
 
+#if defined(_WIN32)
+    bool OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
+
+protected:
+    bool FontUnderlined() const override
+    {
+        return true;
+    }
+    TColor TextColor() const override;
+#endif
+
 private:
     void Press();
     void Release(bool overLink);
@@ -46,3 +57,7 @@ TColor URLLabelActiveColor();
 // Returns the opener that was installed before.
 using TAddressOpener = std::function<bool(const std::string& address)>;
 TAddressOpener SetAddressOpener(TAddressOpener opener);
+
+// The desktop's own opener, which a link uses while no other is installed: QDesktopServices::openUrl, or
+// on Windows the shell's "open" (ShellExecuteW). True when the desktop took the address.
+bool OpenAddressWithDesktop(const std::string& address);
