@@ -1,10 +1,12 @@
 // The Win32 window layer inside one process: colours, pictures and titles as the system sees them.
+#include "AliveRun.h"
 #include "Buttons.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "WinBridge.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -200,6 +202,43 @@ TEST(Memo, TypingAndLinesMeet)
     EXPECT_EQ(WindowTextOf(memo->Handle()), "typed\r\nlines \xC3\xA4");
     Type(memo, L"again");
     EXPECT_EQ(memo->Lines.Text(), "again");
+}
+
+}  // namespace
+
+namespace {
+
+void HandlePendingMessages()
+{
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// A request to close the window of a run, handled by the run's turns of the loop, waits for the run's end
+// and is then carried out by the loop; outside a run it is carried out at once.
+TEST(AliveRun, HoldsACloseRequestUntilTheRunHasEnded)
+{
+    TForm form(nullptr);
+    form.SetClientSize(120, 40);
+    form.Show();
+    {
+        const TAliveRun run(&form);
+        PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        std::this_thread::sleep_for(TAliveRun::Interval * 2);
+        TAliveRun::KeepAlive();
+        EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE, 0u) << "the run's turn took the request";
+        EXPECT_TRUE(form.Visible());
+    }
+    EXPECT_TRUE(form.Visible());
+    HandlePendingMessages();
+    EXPECT_FALSE(form.Visible());
+
+    form.Show();
+    SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(form.Visible());
 }
 
 }  // namespace
