@@ -95,12 +95,19 @@ void PrepareWindowClasses()
     (void)prepared;
 }
 
+// Some of the system's controls send their notifications to the parent they were created under, also
+// after they have moved: the parking window passes them on to the control they are about, as any parent does.
 HWND ParkingWindow()
 {
     static const HWND parking = [] {
         PrepareWindowClasses();
-        return CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
-                               nullptr);
+        HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+        if (window) {
+            SetPropW(window, ProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(window, GWLP_WNDPROC)));
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc));
+        }
+        return window;
     }();
     return parking;
 }

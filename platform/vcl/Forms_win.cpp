@@ -19,12 +19,12 @@ TForm* FormOf(HWND window)
     return dynamic_cast<TForm*>(ControlOf(window));
 }
 
-// One message of a loop: keys that move between controls, press the default button or open the menu
-// go to the active form's dialog handling, everything else to its window.
+// One message of a loop: keys that move between controls or press the default button go to the dialog
+// handling of the form they were typed into (the active one), everything else to its window.
 void Dispatch(MSG& msg)
 {
-    const HWND active = GetActiveWindow();
-    if (FormOf(active) && IsDialogMessageW(active, &msg))
+    const HWND form = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (FormOf(form) && IsDialogMessageW(form, &msg))
         return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

@@ -1,9 +1,9 @@
 // What each twin of the window layer (over Qt, over Win32) supplies to the code both share.
 #pragma once
 
-#include "Dialogs.h"
-
 #include <string>
+
+struct TMessageBoxRequest;
 
 // The box itself, once no handler has taken the request.
 void ShowSystemMessageBox(const TMessageBoxRequest& request);

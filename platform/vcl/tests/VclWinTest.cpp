@@ -1,6 +1,13 @@
 // The Win32 window layer inside one process: colours, pictures and titles as the system sees them.
+#include "AliveRun.h"
+#include "Buttons.h"
 #include "Forms.h"
+#include "StdCtrls.h"
 #include "WinBridge.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,5 +43,202 @@ INSTANTIATE_TEST_SUITE_P(Scheme, Colors,
                                            ColorCase{"Blue", clBlue, RGB(0, 0, 255), -1},
                                            ColorCase{"Mixed", 0x00336699, RGB(0x99, 0x66, 0x33), -1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The DIB a picture becomes: blue, green, red, rows padded to four bytes. A width of 2 pixels (6 bytes a
+// row) shows both the order within a pixel and the padding after a row.
+TEST(Pictures, BecomeBgrRowsPaddedToFourBytes)
+{
+    const std::vector<unsigned char> rgb = {
+        0x10, 0x20, 0x30, 0x40, 0x50, 0x60,  // first row
+        0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0,  // second row
+    };
+    const std::vector<unsigned char> expected = {
+        0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0,  //
+        0x90, 0x80, 0x70, 0xC0, 0xB0, 0xA0, 0, 0,  //
+    };
+    EXPECT_EQ(DibRowsOf(2, 2, rgb), expected);
+    // A width whose rows need no padding keeps the rows back to back.
+    EXPECT_EQ(DibRowsOf(4, 1, std::vector<unsigned char>(12, 7)).size(), 12u);
+}
+
+// The pixels a real picture shows through the STATIC it is placed in: the top-left pixel of the window
+// is the picture's top-left pixel, not the bottom row's or a colour with red and blue swapped.
+TEST(Pictures, ShowTopRowFirstWithTheirOwnColours)
+{
+    const std::vector<unsigned char> rgb = {0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF,   // red, blue
+                                            0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF};  // green, white
+    HBITMAP bitmap = BitmapOf(2, 2, rgb);
+    ASSERT_NE(bitmap, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ before = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0xFF, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0xFF));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0xFF, 0));
+    SelectObject(dc, before);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+}
+
+struct TitleCase {
+    const char* name;
+    const char* path;
+    const char* title;
+};
+
+class Titles : public ::testing::TestWithParam<TitleCase> {};
+
+// Windows paths: a backslash, a slash or a drive's colon ends a folder; the name is cut at its first full stop.
+TEST_P(Titles, ComeFromTheProgramFileName)
+{
+    EXPECT_EQ(TitleFromProgramFile(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Titles,
+                         ::testing::Values(TitleCase{"UpperCaseWithExtension", "C:\\Program Files\\TOOL.EXE", "Tool"},
+                                           TitleCase{"FullStopInAFolder", "C:\\a.b\\UNBLURBED.EXE", "Unblurbed"},
+                                           TitleCase{"SlashesToo", "C:/tools/MyTool.exe", "Mytool"},
+                                           TitleCase{"DriveRelative", "D:PROG.EXE", "Prog"},
+                                           TitleCase{"ExtendedPath", "\\\\?\\C:\\x\\Unblurbed.exe", "Unblurbed"},
+                                           TitleCase{"NonAsciiLetters", "C:\\x\\\xC3\x84RGERLICH.EXE",
+                                                     "\xC3\x84rgerlich"},
+                                           TitleCase{"StartsWithAFullStop", "C:\\x\\.hidden", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A modal window as the About window is built: a default OK button first in the tab order, then a button
+// of the program's own, beside another window of the program that the modal run keeps from input.
+class ModalWindow : public ::testing::Test {
+protected:
+    ModalWindow()
+    {
+        other->SetClientSize(200, 100);
+        other->Show();
+        ok->SetParent(form.get());
+        ok->SetKind(bkOK);
+        ok->SetBounds(10, 10, 75, 25);
+        own->SetParent(form.get());
+        own->SetCaption("&Own");
+        own->SetBounds(100, 10, 75, 25);
+        ok->OnClick = [this](TObject*) { otherEnabledAtClick = IsWindowEnabled(other->Handle()) != FALSE; };
+        own->OnClick = [this](TObject*) { ++ownClicks; };
+        form->SetClientSize(200, 60);
+    }
+
+    // The keys as the loop would get them from the keyboard: posted to the window that has the focus.
+    void PostKeys(const std::vector<WPARAM>& keys)
+    {
+        for (WPARAM key : keys)
+            PostMessageW(ok->Handle(), WM_KEYDOWN, key, 0);
+    }
+
+    std::unique_ptr<TForm> other = std::make_unique<TForm>(nullptr);
+    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+    TBitBtn* ok = new TBitBtn(form.get());
+    TBitBtn* own = new TBitBtn(form.get());
+    bool otherEnabledAtClick = true;
+    int ownClicks = 0;
+};
+
+// Escape does nothing (no cancel button), Enter presses the default button, which ends the run with mrOk;
+// the other window is disabled meanwhile and enabled again afterwards.
+TEST_F(ModalWindow, EnterPressesOkAndEscapeDoesNothing)
+{
+    PostKeys({VK_ESCAPE, VK_RETURN});
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_FALSE(otherEnabledAtClick);
+    EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(ModalWindow, ClosingEndsWithCancelAndEveryOpeningStartsAfresh)
+{
+    PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+    PostKeys({VK_RETURN});
+    EXPECT_EQ(form->ShowModal(), mrOk);
+}
+
+// A click on a button without a modal result runs its handler and leaves the window open.
+TEST_F(ModalWindow, OwnButtonRunsItsHandlerOnly)
+{
+    PostMessageW(own->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(ownClicks, 1);
+}
+
+// Replaces the whole text as typing does (a multi-line box reports no change for a text set by the program).
+void Type(TMemo* memo, const wchar_t* text)
+{
+    SendMessageW(memo->Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(memo->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+}
+
+// What the user types into a memo becomes its Lines, its line breaks CR LF, and what the program puts
+// into Lines is what the box shows, without a line break after the last line.
+TEST(Memo, TypingAndLinesMeet)
+{
+    TForm form(nullptr);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    memo->Lines.Add("first");
+    memo->Lines.Add("second");
+    memo->ShowLines();
+    EXPECT_EQ(WindowTextOf(memo->Handle()), "first\r\nsecond");
+    Type(memo, L"typed\r\nlines \u00e4");
+    EXPECT_EQ(memo->Lines.Text(), "typed\r\nlines \xC3\xA4");
+    // A style that makes the box anew keeps its text, and typing still reaches Lines afterwards.
+    memo->SetWordWrap(false);
+    EXPECT_EQ(WindowTextOf(memo->Handle()), "typed\r\nlines \xC3\xA4");
+    Type(memo, L"again");
+    EXPECT_EQ(memo->Lines.Text(), "again");
+}
+
+}  // namespace
+
+namespace {
+
+void HandlePendingMessages()
+{
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// A request to close the window of a run, handled by the run's turns of the loop, waits for the run's end
+// and is then carried out by the loop; outside a run it is carried out at once.
+TEST(AliveRun, HoldsACloseRequestUntilTheRunHasEnded)
+{
+    TForm form(nullptr);
+    form.SetClientSize(120, 40);
+    form.Show();
+    {
+        const TAliveRun run(&form);
+        PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        std::this_thread::sleep_for(TAliveRun::Interval * 2);
+        TAliveRun::KeepAlive();
+        EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE, 0u) << "the run's turn took the request";
+        EXPECT_TRUE(form.Visible());
+    }
+    EXPECT_TRUE(form.Visible());
+    HandlePendingMessages();
+    EXPECT_FALSE(form.Visible());
+
+    form.Show();
+    SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(form.Visible());
+}
 
 }  // namespace
