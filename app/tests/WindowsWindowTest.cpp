@@ -280,6 +280,7 @@ TEST_F(ProgramWindows, MainWindowStartsAsDefined)
     EXPECT_EQ(client.cy, 374) << "the client area below the menu bar";
     ExpectCentred(form);
     EXPECT_TRUE(program_->Windows({}, AboutCaption).empty()) << "the About window is made hidden";
+    EXPECT_NE(::GetMenu(form), nullptr) << "a menu bar";
 
     // The panel fills the client area above the status line, which runs along the bottom.
     EXPECT_EQ(PlaceOf(main_->panel), (Place{0, 0, 354, 355}));
@@ -338,6 +339,22 @@ TEST_F(ProgramWindows, MainWindowStartsAsDefined)
     EXPECT_EQ(PlaceOf(picture), (Place{85, 16, 184, 157})) << "the picture at its own size";
 }
 
+// A second start while the window is open brings that window back to the front and ends by itself, so that
+// two runs never race over the same files.
+TEST_F(ProgramWindows, SecondStartBringsTheOpenWindowBack)
+{
+    ::ShowWindow(main_->form, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(main_->form) != FALSE; }, 5000));
+    Program second(ProgramPath());
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(second.Ended(20000)) << "the second start ends by itself";
+    DWORD code = 99;
+    ::GetExitCodeProcess(second.Process(), &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsIconic(main_->form); }, 5000)) << "the open window is shown again";
+    EXPECT_EQ(program_->Windows({}, MainCaption).size(), 1u);
+}
+
 // ---- runs over the fixture drives ----
 
 // A file a case writes, and what the run leaves there. A file the run patches gets a copy with the same
@@ -372,6 +389,7 @@ struct RunCase {
     std::vector<std::string> locks;    // parent.lock files held open while the run goes on
     std::vector<ExpectedBox> boxes;
     std::string statusAfter;
+    int foldersListed = -1;  // the bar's position while the boxes come: one step for every folder listed
 };
 
 // Cases are named by their names, not their bytes, in test listings.
@@ -405,7 +423,8 @@ std::vector<RunCase> RunCases()
           {"Netscape is already unblurbed"},
           {"File M:\\hidden\\prefs.js is now unblurbed!"},
           {"File N:\\Users\\me\\prefs.js is now unblurbed!"}},
-         "Ready !"},
+         "Ready !",
+         9},  // M:\ apps Beta Beta\locked Beta\Profile hidden, N:\ Users Users\me
         {"FindsNothingOnTheFixedDrives",
          {
              Left("M:\\docs\\prefs.js.bak", Prefs),
@@ -417,7 +436,8 @@ std::vector<RunCase> RunCases()
          {"N:\\prefs.js"},
          {},
          {{"Netscape was not found."}},
-         "Ready !"},
+         "Ready !",
+         5},  // M:\ docs, N:\ prefs.js ro
         {"ReportsAProfileInUseAndPatchesTheOthers",
          {
              Patched("M:\\a\\prefs.js", Prefs, Prefs + "\r\n" + Line, 0),
@@ -429,7 +449,8 @@ std::vector<RunCase> RunCases()
          {{"File M:\\a\\prefs.js is now unblurbed!"},
           {"File M:\\b\\prefs.js is in use: close Netscape, then press the button again."},
           {"File N:\\c\\prefs.js is now unblurbed!"}},
-         "Ready !"},
+         "Ready !",
+         5},  // M:\ a b, N:\ c
         {"ErrorEndsTheRunWithItsReport",
          {
              Patched("M:\\a\\prefs.js", Prefs + "\n", Prefs + "\r\n" + Line + "\r\n", 0),
@@ -440,7 +461,8 @@ std::vector<RunCase> RunCases()
          {"M:\\b\\prefs.js.bak"},  // a folder where the copy would go
          {},
          {{"File M:\\a\\prefs.js is now unblurbed!"}, {"Cannot create file M:\\b\\prefs.js.bak.", true}},
-         LastDriveSearched},
+         LastDriveSearched,
+         7},  // M:\ a b b\prefs.js.bak c, N:\ d
     };
 }
 
@@ -449,6 +471,7 @@ struct SeenBox {
     Box box;
     std::string status;
     bool running = false, idle = false;
+    int bar = -1;
     std::vector<std::string> copies;  // the case's copies present by then
 };
 
@@ -474,14 +497,16 @@ std::vector<SeenBox> RunAndAnswer(Program& program, const MainWindow& window, co
             ADD_FAILURE() << "box " << i << " never came";
             return seen;
         }
-        seen.push_back({ReadBox(box), window.Status(), window.Running(), window.Idle(), CopiesPresent(c)});
+        seen.push_back(
+            {ReadBox(box), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
         Click(::GetDlgItem(box, IDOK));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(box); })) << "box " << i << " stays open";
     }
     WaitUntil(
         [&] { return !program.Windows("#32770").empty() || (window.Idle() && window.Status() == c.statusAfter); });
     while (HWND extra = program.WaitForBox(300)) {
-        seen.push_back({ReadBox(extra), window.Status(), window.Running(), window.Idle(), CopiesPresent(c)});
+        seen.push_back(
+            {ReadBox(extra), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
         Click(::GetDlgItem(extra, IDOK));
         WaitUntil([&] { return !::IsWindowVisible(extra); });
     }
@@ -534,10 +559,16 @@ TEST_P(Runs, BoxesInOrderAndTheFilesAfterwards)
         EXPECT_EQ(s.box.icon, c.boxes[i].error) << "box " << i << ": only the error report shows an icon";
         // The status line still names the last fixed drive searched: no drive of another kind came after N.
         EXPECT_EQ(s.status, LastDriveSearched) << "box " << i;
-        if (c.boxes[i].error)
+        if (c.boxes[i].error) {
             EXPECT_TRUE(s.idle) << "the window is ready for another run before the error report shows";
-        else
+            EXPECT_EQ(s.bar, 0);
+        } else {
             EXPECT_TRUE(s.running) << "box " << i << ": button hidden, bar shown while the boxes come";
+            // The bar counts the folders of both drives: it is not reset when the search moves on to N.
+            if (c.foldersListed >= 0) {
+                EXPECT_EQ(s.bar, c.foldersListed) << "box " << i;
+            }
+        }
         // Each file is read only once the box before has been closed: by then only the copies of the files
         // reported so far exist.
         std::vector<std::string> copiesSoFar;
