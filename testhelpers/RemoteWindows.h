@@ -48,6 +48,15 @@ inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds =
     return true;
 }
 
+// A message sent and its answer; a window that does not answer within two seconds answers -1.
+inline LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &answer))
+        return -1;
+    return LRESULT(answer);
+}
+
 // A window's text through WM_GETTEXT, which the system carries across processes. A window that does not
 // answer within two seconds reads as "(no answer)", so that a hung program fails a test instead of hanging it.
 inline std::string TextOf(HWND window)
@@ -210,7 +219,7 @@ inline Box ReadBox(HWND box)
     for (HWND child : DescendantsOf(box)) {
         if (ClassOf(child) != "Static" || !::IsWindowVisible(child))
             continue;
-        if (::SendMessageW(child, STM_GETICON, 0, 0))
+        if (Ask(child, STM_GETICON) > 0)
             seen.icon = true;
         else if (const std::string text = TextOf(child); !text.empty())
             seen.text = text;

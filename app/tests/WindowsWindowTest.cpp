@@ -221,7 +221,7 @@ struct MainWindow {
     bool Complete() const { return form && panel && button && bar && status; }
     bool Idle() const { return ::IsWindowVisible(button) && !::IsWindowVisible(bar); }
     bool Running() const { return !::IsWindowVisible(button) && ::IsWindowVisible(bar); }
-    int BarPosition() const { return int(::SendMessageW(bar, PBM_GETPOS, 0, 0)); }
+    int BarPosition() const { return int(Ask(bar, PBM_GETPOS)); }
     std::string Status() const { return StatusTextOf(status); }
 };
 
@@ -294,8 +294,8 @@ TEST_F(ProgramWindows, MainWindowStartsAsDefined)
     EXPECT_EQ(PlaceOf(main_->button), (Place{80, 320, 185, 25}));
     EXPECT_EQ(PlaceOf(main_->bar), (Place{21, 325, 313, 20}));
     EXPECT_FALSE(::IsWindowVisible(main_->bar));
-    EXPECT_EQ(::SendMessageW(main_->bar, PBM_GETRANGE, TRUE, 0), 0);
-    EXPECT_EQ(::SendMessageW(main_->bar, PBM_GETRANGE, FALSE, 0), 10000);
+    EXPECT_EQ(Ask(main_->bar, PBM_GETRANGE, TRUE), 0);
+    EXPECT_EQ(Ask(main_->bar, PBM_GETRANGE, FALSE), 10000);
     EXPECT_EQ(main_->BarPosition(), 0);
 
     // The explanatory text: eight centred lines without border or scroll bars.
@@ -649,6 +649,12 @@ protected:
         return about;
     }
     HWND OkButton(HWND about) const { return FindDescendant(about, "Button", "OK"); }
+    // Keys go to the control with the focus, as the keyboard's do.
+    static void Press(HWND about, WORD key)
+    {
+        HWND focus = FocusIn(about);
+        PressKey(focus ? focus : about, key);
+    }
     bool Closed(HWND about) const
     {
         return WaitUntil([&] { return !::IsWindowVisible(about) && ::IsWindowEnabled(main_->form); }, 5000);
@@ -738,13 +744,13 @@ TEST_P(AboutEndings, CloseTheWindowOrNot)
         Click(ok);
         break;
     case Ending::Enter:
-        PressKey(FocusIn(about), VK_RETURN);
+        Press(about, VK_RETURN);
         break;
     case Ending::CloseButton:
         ::PostMessageW(about, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case Ending::Escape:
-        PressKey(FocusIn(about), VK_ESCAPE);
+        Press(about, VK_ESCAPE);
         break;
     }
     if (GetParam().closes) {
@@ -781,7 +787,7 @@ TEST_F(About, OpensAgainWhereItWasLeft)
     EXPECT_EQ(second, first);
     EXPECT_EQ(PlaceOf(second), moved);
     EXPECT_NE(FindDescendant(second, "Static", "www.pellinor.net"), nullptr);
-    PressKey(FocusIn(second), VK_RETURN);
+    Press(second, VK_RETURN);
     EXPECT_TRUE(Closed(second));
 }
 
