@@ -53,9 +53,15 @@ bool Exists(const std::wstring& path)
 
 // ---- files on the fixture drives, through the system's own calls ----
 
+// A path in its long form, which no length limit stops.
+std::wstring OnDisk(const std::string& path)
+{
+    return L"\\\\?\\" + Wide(path);
+}
+
 std::string ReadBytes(const std::string& path)
 {
-    HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE h = ::CreateFileW(OnDisk(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return "(missing)";
@@ -70,20 +76,20 @@ std::string ReadBytes(const std::string& path)
 void MakeFolders(const std::string& path)
 {
     for (size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1))
-        ::CreateDirectoryW(Wide(path.substr(0, slash)).c_str(), nullptr);
+        ::CreateDirectoryW(OnDisk(path.substr(0, slash)).c_str(), nullptr);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes, DWORD attributes)
 {
     MakeFolders(path);
     HANDLE h =
-        ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(OnDisk(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
     ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
     ::CloseHandle(h);
     if (attributes)
-        ::SetFileAttributesW(Wide(path).c_str(), attributes);
+        ::SetFileAttributesW(OnDisk(path).c_str(), attributes);
 }
 
 void RemoveTree(const std::wstring& path)
@@ -136,7 +142,7 @@ public:
     FixtureDrives()
     {
         for (const wchar_t* letter = FixtureLetters; *letter; ++letter) {
-            const std::wstring root = std::wstring(1, *letter) + L":\\";
+            const std::wstring root = L"\\\\?\\" + std::wstring(1, *letter) + L":\\";
             const std::wstring aside = Aside(*letter);
             RemoveTree(aside.substr(0, aside.size() - 1));
             ::CreateDirectoryW(aside.c_str(), nullptr);
@@ -147,7 +153,7 @@ public:
     ~FixtureDrives()
     {
         for (const wchar_t* letter = FixtureLetters; *letter; ++letter) {
-            const std::wstring root = std::wstring(1, *letter) + L":\\";
+            const std::wstring root = L"\\\\?\\" + std::wstring(1, *letter) + L":\\";
             const std::wstring aside = Aside(*letter);
             for (const std::wstring& name : EntriesOf(root))
                 RemoveTree(root + name);
@@ -187,7 +193,7 @@ public:
     explicit HeldLock(const std::string& path)
     {
         MakeFolders(path);
-        handle_ = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        handle_ = ::CreateFileW(OnDisk(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     ~HeldLock()
@@ -392,6 +398,14 @@ struct RunCase {
     int foldersListed = -1;  // the bar's position while the boxes come: one step for every folder listed
 };
 
+// Twelve folders of 24 letters below M:\: the path of a file there is over 300 characters long.
+const std::string LongFolder = [] {
+    std::string path = "M:";
+    for (int depth = 0; depth < 12; ++depth)
+        path += "\\folder-" + std::string(1, char('a' + depth)) + "-with-a-long-name";
+    return path;
+}();
+
 // Cases are named by their names, not their bytes, in test listings.
 void PrintTo(const RunCase& c, std::ostream* out)
 {
@@ -438,6 +452,15 @@ std::vector<RunCase> RunCases()
          {{"Netscape was not found."}},
          "Ready !",
          5},  // M:\ docs, N:\ prefs.js ro
+        {"PatchesAFileWhosePathPasses260Characters",
+         {
+             Patched(LongFolder + "\\prefs.js", Prefs + "\r\n", Prefs + "\r\n" + Line + "\r\n", 0),
+         },
+         {},
+         {},
+         {{"File " + LongFolder + "\\prefs.js is now unblurbed!"}},
+         "Ready !",
+         14},  // M:\ and the 12 folders below it, N:\ alone
         {"ReportsAProfileInUseAndPatchesTheOthers",
          {
              Patched("M:\\a\\prefs.js", Prefs, Prefs + "\r\n" + Line, 0),
@@ -479,8 +502,8 @@ std::vector<std::string> CopiesPresent(const RunCase& c)
 {
     std::vector<std::string> present;
     for (const CaseFile& f : c.files)
-        if (::GetFileAttributesW(Wide(f.path + ".bak").c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !(::GetFileAttributesW(Wide(f.path + ".bak").c_str()) & FILE_ATTRIBUTE_DIRECTORY))
+        if (const DWORD a = ::GetFileAttributesW(OnDisk(f.path + ".bak").c_str());
+            a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY))
             present.push_back(f.path + ".bak");
     return present;
 }
@@ -592,7 +615,7 @@ TEST_P(Runs, BoxesInOrderAndTheFilesAfterwards)
             EXPECT_EQ(copy, "(missing)") << f.path << ".bak";
         }
         if (f.attributes) {
-            EXPECT_EQ(::GetFileAttributesW(Wide(f.path).c_str()) & f.attributes, f.attributes)
+            EXPECT_EQ(::GetFileAttributesW(OnDisk(f.path).c_str()) & f.attributes, f.attributes)
                 << f.path << " keeps its attributes";
         }
     }
