@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr UINT_PTR PositionTimer = 1;
+// Apart from the numbers the bar's own class uses for its timers (animation, marquee).
+constexpr UINT_PTR PositionTimer = 0x5542;
 
 }  // namespace
 
