@@ -27,6 +27,12 @@ public:
     static void KeepAlive();
     static bool Running();
 
+private:
+    // True at most once every Interval during a run: the run then gives the loop a turn.
+    static bool TurnDue();
+    static void RestartTurns();
+
+public:
 #if defined(_WIN32)
     // Called by a form asked to close: true when a run in that form holds the request until its end.
     static bool HoldClose(const TForm* form);

@@ -10,7 +10,6 @@
 namespace {
 
 TAliveRun* current = nullptr;
-std::chrono::steady_clock::time_point lastTurn{};
 
 }  // namespace
 
@@ -39,7 +38,7 @@ private:
 TAliveRun::TAliveRun(TForm* form) : window_(form->Widget()), holder_(new CloseHolder(form->Widget())), outer_(current)
 {
     current = this;
-    lastTurn = std::chrono::steady_clock::now();
+    RestartTurns();
 }
 
 TAliveRun::~TAliveRun()
@@ -57,12 +56,8 @@ TAliveRun::~TAliveRun()
 
 void TAliveRun::KeepAlive()
 {
-    if (!current)
+    if (!TurnDue())
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastTurn < Interval)
-        return;
-    lastTurn = now;
     // Paint events, expose and the window manager's messages are handled; input waits in its queue.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -7,14 +7,13 @@
 namespace {
 
 TAliveRun* current = nullptr;
-std::chrono::steady_clock::time_point lastTurn{};
 
 }  // namespace
 
 TAliveRun::TAliveRun(TForm* form) : form_(form), outer_(current)
 {
     current = this;
-    lastTurn = std::chrono::steady_clock::now();
+    RestartTurns();
 }
 
 TAliveRun::~TAliveRun()
@@ -37,12 +36,8 @@ bool TAliveRun::HoldClose(const TForm* form)
 
 void TAliveRun::KeepAlive()
 {
-    if (!current)
+    if (!TurnDue())
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastTurn < Interval)
-        return;
-    lastTurn = now;
     // Painting, timers, posted and sent messages are handled; keys and clicks stay queued for the loop.
     MSG msg{};
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {

@@ -1,5 +1,6 @@
 #include "Buttons.h"
 
+#include "Exceptions.h"
 #include "WinBridge.h"
 #include "WinText.h"
 
@@ -9,22 +10,19 @@
 
 namespace {
 
-// The OK glyph: a green check mark on a transparent 16 x 16 square, drawn once into an image list.
+// The OK glyph: a green check mark on a transparent 16 x 16 square, drawn once into an image list (none
+// when the system has no room for it: the button then shows its caption alone).
 HIMAGELIST OkGlyph()
 {
-    static const HIMAGELIST glyph = [] {
+    static const HIMAGELIST glyph = []() -> HIMAGELIST {
         constexpr int size = 16;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = size;
-        info.bmiHeader.biHeight = -size;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bitmap)
-            return HIMAGELIST{};
+        HBITMAP bitmap = nullptr;
+        try {
+            bitmap = TopDownDib(size, size, 32, &bits);
+        } catch (const Exception&) {
+            return nullptr;
+        }
         // Coverage of each pixel by a stroke through (2.5, 8.5), (6.5, 12.5), (13.5, 3.5), 2.6 pixels wide.
         const auto distance = [](double px, double py, double ax, double ay, double bx, double by) {
             const double dx = bx - ax, dy = by - ay;

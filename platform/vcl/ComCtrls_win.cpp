@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr UINT_PTR PositionTimer = 1;
+// Apart from the numbers the bar's own class uses for its timers (animation, marquee).
+constexpr UINT_PTR PositionTimer = 0x5542;
 
 }  // namespace
 
@@ -28,7 +29,10 @@ void TStatusBar::SetHeight(int height)
 void TStatusBar::SetSimpleText(const std::string& text)
 {
     simpleText_ = text;
-    SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(WideOf(text).c_str()));
+    const std::wstring wide = WideOf(text);
+    SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(wide.c_str()));
+    // The window text too (the first panel's, not shown in simple mode): what screen readers and tests read.
+    SetWindowTextW(Handle(), wide.c_str());
     if (IsWindowVisible(Handle()))
         UpdateWindow(Handle());
 }

@@ -162,19 +162,25 @@ std::vector<unsigned char> DibRowsOf(int width, int height, const std::vector<un
     return rows;
 }
 
-HBITMAP BitmapOf(int width, int height, const std::vector<unsigned char>& rgb)
+HBITMAP TopDownDib(int width, int height, int bitsPerPixel, void** pixels)
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = -height;  // top-down, as the rows come
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
     info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, pixels, nullptr, 0);
     if (!bitmap)
         throw Exception("Out of system resources");
+    return bitmap;
+}
+
+HBITMAP BitmapOf(int width, int height, const std::vector<unsigned char>& rgb)
+{
+    void* bits = nullptr;
+    HBITMAP bitmap = TopDownDib(width, height, 24, &bits);
     const std::vector<unsigned char> rows = DibRowsOf(width, height, rgb);
     std::copy(rows.begin(), rows.end(), static_cast<unsigned char*>(bits));
     return bitmap;

@@ -23,6 +23,14 @@ void TApplication::ReleaseForms()
     }
 }
 
+// Only the first showing centres the window; later ones leave it where the user put it.
+bool TForm::CentresNow()
+{
+    const bool first = !shownBefore_;
+    shownBefore_ = true;
+    return first && screenCentre_;
+}
+
 void TApplication::SetTitle(const std::string& title)
 {
     title_ = title;

@@ -65,6 +65,7 @@ protected:
 private:
     void Layout();
     void CentreOnFirstShow();
+    bool CentresNow();
     void WindowClosed();
     void Activated(bool active);
     std::intptr_t DefaultButtonId();
@@ -80,6 +81,7 @@ protected:
 private:
     QMainWindow* Window() const;
     void CentreOnFirstShow();
+    bool CentresNow();
     void WindowClosed();
 #endif
 

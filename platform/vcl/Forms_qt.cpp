@@ -130,10 +130,7 @@ void TForm::Close()
 
 void TForm::CentreOnFirstShow()
 {
-    if (shownBefore_)
-        return;
-    shownBefore_ = true;
-    if (!screenCentre_)
+    if (!CentresNow())
         return;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         Window()->move(ScreenCentredTopLeft(Window()->size(), screen->availableGeometry()));

@@ -173,10 +173,7 @@ void TForm::Close()
 
 void TForm::CentreOnFirstShow()
 {
-    if (shownBefore_)
-        return;
-    shownBefore_ = true;
-    if (!screenCentre_)
+    if (!CentresNow())
         return;
     RECT area{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);

@@ -37,6 +37,9 @@ HFONT FontOf(const TFont& font, bool underline = false);
 // RGB pixels (three bytes each, rows top to bottom) as a 24-bit DIB keeps them: blue, green, red, each
 // row padded to a multiple of four bytes.
 std::vector<unsigned char> DibRowsOf(int width, int height, const std::vector<unsigned char>& rgb);
+// A top-down DIB section of 24 or 32 bits a pixel, and where its pixels are; raises an error when the
+// system has no room for it.
+HBITMAP TopDownDib(int width, int height, int bitsPerPixel, void** pixels);
 // A top-down 24-bit DIB section of the pixels; the caller frees it with DeleteObject.
 HBITMAP BitmapOf(int width, int height, const std::vector<unsigned char>& rgb);
 

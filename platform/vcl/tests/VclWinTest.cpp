@@ -1,6 +1,7 @@
 // The Win32 window layer inside one process: colours, pictures and titles as the system sees them.
 #include "AliveRun.h"
 #include "Buttons.h"
+#include "ComCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "WinBridge.h"
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <commctrl.h>
 
 namespace {
 
@@ -239,6 +242,36 @@ TEST(AliveRun, HoldsACloseRequestUntilTheRunHasEnded)
     form.Show();
     SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(form.Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// What the status line and the bar show is what the program set, read back through the system's own
+// messages, as a test driving the program from outside reads them.
+TEST(CommonControls, ShowWhatTheProgramSet)
+{
+    TForm form(nullptr);
+    auto* status = new TStatusBar(&form);
+    form.SetStatusBar(status);
+    status->SetHeight(19);
+    form.SetClientSize(300, 100);
+    EXPECT_EQ(status->Height(), 19);
+    EXPECT_EQ(status->Top(), 100 - 19);
+    status->SetSimpleText("Searching... C:\\");
+    EXPECT_EQ(WindowTextOf(status->Handle()), "Searching... C:\\");
+
+    auto* bar = new TProgressBar(&form);
+    bar->SetParent(&form);
+    bar->SetRange(0, 10000);
+    bar->SetVisible(false);
+    bar->SetPosition(12000);
+    EXPECT_EQ(bar->Position(), 10000);
+    bar->SetVisible(true);
+    EXPECT_EQ(SendMessageW(bar->Handle(), PBM_GETPOS, 0, 0), 10000);
+    bar->SetPosition(-5);
+    EXPECT_EQ(bar->Position(), 0);
 }
 
 }  // namespace
