@@ -8,10 +8,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace remote;
@@ -520,6 +522,8 @@ std::vector<SeenBox> RunAndAnswer(Program& program, const MainWindow& window, co
             ADD_FAILURE() << "box " << i << " never came";
             return seen;
         }
+        // The bar shows a new position at most every 40 ms; the window is read as the user sees it a moment on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         seen.push_back(
             {ReadBox(box), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
         Click(::GetDlgItem(box, IDOK));
@@ -528,6 +532,7 @@ std::vector<SeenBox> RunAndAnswer(Program& program, const MainWindow& window, co
     WaitUntil(
         [&] { return !program.Windows("#32770").empty() || (window.Idle() && window.Status() == c.statusAfter); });
     while (HWND extra = program.WaitForBox(300)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         seen.push_back(
             {ReadBox(extra), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
         Click(::GetDlgItem(extra, IDOK));
