@@ -3,6 +3,7 @@
 // the time the id carries. A small X client stands in for the window manager and the launch feedback: it
 // watches the root window for the messages a desktop would act on.
 #include "Activation.h"
+#include "SessionFolder.h"
 #include "Forms.h"
 #include "hauptunit.h"
 #include "startup.h"
@@ -15,8 +16,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,8 +24,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct TimeCase {
     const char* id;
@@ -116,18 +113,7 @@ private:
     std::map<xcb_window_t, std::string> partial_;
 };
 
-class SecondStartTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/ub-XXXXXX";
-        runtime_ = ::mkdtemp(name);
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_.string()));
-    }
-    void TearDown() override { fs::remove_all(runtime_); }
-
-    fs::path runtime_;
-};
+using SecondStartTest = SessionTest;
 
 // The id is long enough to take several messages, as real ones do.
 TEST_F(SecondStartTest, EndsItsLaunchFeedbackAndActivatesWithItsTime)

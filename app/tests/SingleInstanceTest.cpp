@@ -1,5 +1,6 @@
 // One window per session: the private folder the socket lives in, the hand-over between two starts, the
 // real second start of the program bringing the open window to the front, and the names a screen reader says.
+#include "SessionFolder.h"
 #include "TestFiles.h"
 #include "aboutunit.h"
 #include "hauptunit.h"
@@ -25,20 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // short: a socket's path must fit in about a hundred bytes
-        char name[] = "/tmp/ub-XXXXXX";
-        runtime = ::mkdtemp(name);
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
-    }
-    void TearDown() override { fs::remove_all(runtime); }
-
-    fs::path runtime;
-};
 
 struct FolderCase {
     const char* name;
