@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <filesystem>
+#include <functional>
 
 #include <stdlib.h>
 
@@ -24,3 +28,19 @@ protected:
 
     std::filesystem::path runtime;
 };
+
+// From the running message loop: asks done() every 20 ms, and once it holds, or after 15 s, calls close
+// (which ends the loop by closing the window). The timer lives as long as window.
+inline void CloseWhen(QWidget* window, std::function<bool()> done, std::function<void()> close)
+{
+    auto* poll = new QTimer(window);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, since, done = std::move(done), close = std::move(close)] {
+        if (done() || since.elapsed() > 15000) {
+            poll->stop();
+            close();
+        }
+    });
+    poll->start(20);
+}

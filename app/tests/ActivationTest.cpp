@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -136,18 +135,13 @@ TEST_F(SecondStartTest, EndsItsLaunchFeedbackAndActivatesWithItsTime)
             window = static_cast<xcb_window_t>(MainForm->Widget()->winId());
             second.start(QStringLiteral(UNBLURBED_PROGRAM), {});
         });
-        auto* poll = new QTimer(MainForm->Widget());
-        auto* since = new QElapsedTimer;
-        since->start();
-        QObject::connect(poll, &QTimer::timeout, [&, since] {
-            desktop.Read();
-            const bool seen = secondStatus >= 0 && !desktop.StartupTexts.empty() && !desktop.Activations.empty();
-            if (seen || since->elapsed() > 15000) {
-                delete since;
-                MainForm->Close();
-            }
-        });
-        poll->start(20);
+        CloseWhen(
+            MainForm->Widget(),
+            [&] {
+                desktop.Read();
+                return secondStatus >= 0 && !desktop.StartupTexts.empty() && !desktop.Activations.empty();
+            },
+            [] { MainForm->Close(); });
     });
     second.waitForFinished(5000);
     EXPECT_EQ(status, 0);

@@ -229,17 +229,14 @@ TEST_F(SessionTest, SecondStartOfTheProgramBringsTheOpenWindowToTheFront)
             MainForm->Widget()->showMinimized();
             second.start(QStringLiteral(UNBLURBED_PROGRAM), {});
         });
-        auto* poll = new QTimer(MainForm->Widget());
-        QElapsedTimer* since = new QElapsedTimer;
-        since->start();
-        QObject::connect(poll, &QTimer::timeout, [&, since] {
-            broughtBack = secondStatus >= 0 && !MainForm->Widget()->isMinimized() && MainForm->Widget()->isVisible();
-            if (broughtBack || since->elapsed() > 15000) {
-                delete since;
-                MainForm->Close();
-            }
-        });
-        poll->start(20);
+        CloseWhen(
+            MainForm->Widget(),
+            [&] {
+                broughtBack =
+                    secondStatus >= 0 && !MainForm->Widget()->isMinimized() && MainForm->Widget()->isVisible();
+                return broughtBack;
+            },
+            [] { MainForm->Close(); });
     });
     second.waitForFinished(5000);
     EXPECT_EQ(status, 0);
