@@ -39,6 +39,15 @@ private:
 // Raised before a directory is listed; setting Abort stops the run.
 using TNewPathEvent = std::function<void(TObject* Sender, std::string NewPath, bool& Abort)>;
 
+// Why the walk left a folder out.
+enum TSkipKind {
+    skOtherDrive,  // another file system is mounted there (or was moved there during the walk)
+    skUnreadable,  // it could not be opened or read for a reason other than access denied or gone
+};
+// Raised for a folder the walk leaves out; Reason is the system's text ("Input/output error", ...).
+using TSkipPathEvent =
+    std::function<void(TObject* Sender, const std::string& Path, TSkipKind Kind, const std::string& Reason)>;
+
 // Lists the entries of one folder, or of a whole tree, whose names match Filter and whose attributes pass
 // the filter, into Files. A tree is walked through open folders: no link is followed below Directory.
 class TzkFindFile : public TComponent {
@@ -63,6 +72,7 @@ public:
     TNotifyEvent BeforeExecute;  // at the start of each run
     TNotifyEvent AfterExecute;   // at the end of each run, also after an abort
     TNewPathEvent OnNewPath;     // before each folder is listed, with its path ending in "/"
+    TSkipPathEvent OnSkipPath;   // for each folder left out: another drive, or one that could not be read
 
     // Results of the last run
     TStringList* Files;      // one full path per listed entry, owned by the finder

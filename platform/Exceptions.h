@@ -37,6 +37,13 @@ public:
     EWriteError() : EStreamError("Stream write error") {}
 };
 
+// A file that the run must leave as it is, for a reason that is not a fault of the run: it lies on a
+// read-only file system, its folder may not be written, its owner could not be kept. The message is the
+// reason alone ("read-only file system"); the run reports the file with it and goes on with the next.
+class ECannotChange : public Exception {
+    using Exception::Exception;
+};
+
 // An operation that the object's state does not allow.
 class EInvalidOperation : public Exception {
     using Exception::Exception;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Who may reach a file: its permission bits, owner and group, so that a copy can be given the same.
@@ -23,6 +24,17 @@ using TNativeHandle = void*;  // a HANDLE
 #else
 using TNativeHandle = int;  // a file descriptor
 #endif
+
+// Which mounted file system an open handle is on: the device and, where the system gives it, the mount's
+// own id (a bind mount of the same device is another mount). Two handles with equal ids are on one drive.
+struct TVolumeId {
+    uint64_t Device = 0;
+    uint64_t Mount = 0;  // 0 where the system does not say
+    bool operator==(const TVolumeId&) const = default;
+};
+
+// The volume of an open handle; nullopt when the system cannot say (a closed or invalid handle).
+std::optional<TVolumeId> VolumeOf(TNativeHandle handle);
 
 // One open folder or file, closed when the last owner lets go. Every open below a folder goes through it.
 class TFileHandle {

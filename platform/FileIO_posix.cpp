@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -44,6 +45,18 @@ bool TFileHandle::IsOpen() const
 TNativeHandle TFileHandle::Release()
 {
     return std::exchange(handle_, -1);
+}
+
+std::optional<TVolumeId> VolumeOf(TNativeHandle handle)
+{
+    struct statx sx {};
+    if (handle < 0 || ::statx(handle, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_MNT_ID, &sx) != 0)
+        return std::nullopt;
+    TVolumeId id;
+    id.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    if (sx.stx_mask & STATX_MNT_ID)
+        id.Mount = sx.stx_mnt_id;
+    return id;
 }
 
 namespace {

@@ -28,6 +28,17 @@ bool Valid(TNativeHandle h)
 
 TFileHandle::TFileHandle(TNativeHandle handle) : handle_(handle) {}
 
+// Windows has no mount ids: a volume is known by its serial number.
+std::optional<TVolumeId> VolumeOf(TNativeHandle handle)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!Valid(handle) || !::GetFileInformationByHandle(handle, &info))
+        return std::nullopt;
+    TVolumeId id;
+    id.Device = info.dwVolumeSerialNumber;
+    return id;
+}
+
 TFileHandle::~TFileHandle()
 {
     if (Valid(handle_))
