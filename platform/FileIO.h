@@ -35,6 +35,9 @@ struct TVolumeId {
 
 // The volume of an open handle; nullopt when the system cannot say (a closed or invalid handle).
 std::optional<TVolumeId> VolumeOf(TNativeHandle handle);
+// The volume of the folder at `path` (a link at `path` itself is followed: a caller names its start so);
+// nullopt when it cannot be opened.
+std::optional<TVolumeId> VolumeOfFolder(const std::string& path);
 
 // One open folder or file, closed when the last owner lets go. Every open below a folder goes through it.
 class TFileHandle {

@@ -59,6 +59,12 @@ std::optional<TVolumeId> VolumeOf(TNativeHandle handle)
     return id;
 }
 
+std::optional<TVolumeId> VolumeOfFolder(const std::string& path)
+{
+    const TFileHandle folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return VolumeOf(folder.Native());
+}
+
 namespace {
 
 std::function<void()>& SaveStepHook()

@@ -39,6 +39,14 @@ std::optional<TVolumeId> VolumeOf(TNativeHandle handle)
     return id;
 }
 
+std::optional<TVolumeId> VolumeOfFolder(const std::string& path)
+{
+    const TFileHandle folder(::CreateFileW(ExtendedPathOf(path).c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return VolumeOf(folder.Native());
+}
+
 TFileHandle::~TFileHandle()
 {
     if (Valid(handle_))
