@@ -54,7 +54,7 @@ std::vector<std::string> FixedDriveRoots()
     std::vector<std::string> roots;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string root = DriveRootOf(letter);
-        if (winapi::GetDriveTypeA(root) == winapi::DRIVE_FIXED)
+        if (winapi::GetDriveTypeA(root) == DRIVE_FIXED)
             roots.push_back(std::move(root));
     }
     return roots;

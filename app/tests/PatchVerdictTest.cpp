@@ -129,7 +129,7 @@ std::string Differences(const Snapshot& before, const Snapshot& after)
         if (!after.contains(name))
             d += " gone: " + name + ";";
         else if (after.at(name) != state)
-            d += " changed: " + name + " from " + state + " to " + after.at(name) + ";";
+            d += " changed: " + name + ";";
     for (const auto& [name, state] : after)
         if (!before.contains(name))
             d += " new: " + name + ";";
@@ -225,7 +225,7 @@ std::string CheckEdge(const EdgeCase& c, const fs::path& top)
         const std::string access = before.at(file).substr(0, before.at(file).find(" file "));
         for (const std::string& name : {file, copy})
             if (after.at(name).substr(0, after.at(name).find(" file ")) != access)
-                return name + " has other access than the original: " + after.at(name) + " against " + access;
+                return "other access than the original's: " + name;
         for (Snapshot* s : {&after, &unchanged}) {
             s->erase(file);
             s->erase(copy);
@@ -478,8 +478,10 @@ TEST(DryRun, LeavesTheAccessTimeAsItWas)
         WriteRaw(users, Before);
         Chown(users, Nobody, Nobody);
         std::string failures;
-        for (const auto& [path, uid] :
+        for (const auto& reader :
              std::vector<std::pair<fs::path, uid_t>>{{e.prefs, 0}, {done, 0}, {users, 0}, {users, Nobody}}) {
+            const fs::path& path = reader.first;
+            const uid_t uid = reader.second;
             const struct timespec old[2] = {{1000000000, 0}, {UTIME_OMIT, 0}};
             ::utimensat(AT_FDCWD, path.c_str(), old, 0);
             const std::string outcome = OutcomeAs(uid, [&] {
