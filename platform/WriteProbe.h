@@ -21,7 +21,7 @@ TFolderWrite FolderWriteOf(const TFileHandle& folder);
 
 // Whether this process may replace the open file: for root, a file with at least one write bit that is
 // neither immutable nor append-only; for an ordinary user, what the system's permission check says, and
-// not append-only either.
+// not append-only either. A file mounted over the name (a bind mount) can never be replaced.
 bool MayReplace(const TReadFile& file);
 
 // Whether this process may replace whatever has the name `name` in the open folder (the name itself, a

@@ -15,6 +15,14 @@ namespace {
 
 constexpr uint64_t AppendOrImmutable = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
 
+// A file mounted over a name (a bind mount of a file) is in place until it is unmounted: no rename replaces it.
+bool IsMountedOver(int fd, const char* name, int flags)
+{
+    struct statx sx {};
+    return ::statx(fd, name, flags | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &sx) == 0 &&
+           (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 bool IsRoot()
 {
     return ::geteuid() == 0;
@@ -72,7 +80,7 @@ TFolderWrite FolderWriteOf(const TFileHandle& folder)
 bool MayReplace(const TReadFile& file)
 {
     const int fd = file.Handle.Native();
-    if (IsAppendOnlyOrImmutable(fd))
+    if (IsAppendOnlyOrImmutable(fd) || IsMountedOver(fd, "", AT_EMPTY_PATH))
         return false;
     if (IsRoot())
         return (file.Access.mode & 0222) != 0;
@@ -85,7 +93,8 @@ bool MayReplaceIn(const TFileHandle& folder, const std::string& name)
     struct statx sx {};
     if (::statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &sx) != 0)
         return errno == ENOENT;
-    if (S_ISDIR(sx.stx_mode) || (sx.stx_attributes & AppendOrImmutable) != 0 || StickyKeepsIt(fd, sx.stx_uid))
+    if (S_ISDIR(sx.stx_mode) || (sx.stx_attributes & (AppendOrImmutable | STATX_ATTR_MOUNT_ROOT)) != 0 ||
+        StickyKeepsIt(fd, sx.stx_uid))
         return false;
     if (IsRoot())
         return (sx.stx_mode & 0222) != 0;

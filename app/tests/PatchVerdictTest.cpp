@@ -170,6 +170,15 @@ void Ext4Drive(TEdge& e)
     fs::permissions(e.prefs, fs::perms(0644));
 }
 
+// `from` mounted over the file `at` (which is made when missing).
+void BindFile(const fs::path& from, const fs::path& at)
+{
+    if (!fs::exists(at))
+        WriteRaw(at, "");
+    if (::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        throw std::runtime_error("bind mount of the file " + from.string());
+}
+
 // The profile and its file are the ordinary user's.
 void UsersProfile(TEdge& e)
 {
@@ -262,159 +271,174 @@ TEST_P(PatchVerdict, DryRunAndRunAgreeAndTheFileIsPatchedWholeOrLeftAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, PatchVerdict,
-    ::testing::Values(
-        EdgeCase{"writableFile", [](TEdge& e) { Drive(e); }, "patch"},
-        // A folder whose default access list grants more than the private original: the new files are
-        // made there, yet carry the original's bits and no entry of their own.
-        EdgeCase{"folderWithDefaultAccessList",
-                 [](TEdge& e) {
-                     Drive(e);
-                     UsersProfile(e);
-                     fs::permissions(e.prefs, fs::perms(0600));
-                     Run("setfacl -d -m u::rwx,g::rx,o::r,u:root:rw " + Quoted(e.prefs.parent_path().string()));
-                 },
-                 "patch"},
-        EdgeCase{"fileWithItsOwnAccessList",
-                 [](TEdge& e) {
-                     Drive(e);
-                     Run("setfacl -d -m o::r " + Quoted(e.prefs.parent_path().string()));
-                     Run("setfacl -m u:" + std::to_string(Nobody) + ":r,o::- " + Quoted(e.prefs.string()));
-                 },
-                 "patch"},
-        EdgeCase{"fileSystemWithoutAccessLists",
-                 [](TEdge& e) {
-                     e.root = e.top / "drive";
-                     fs::create_directories(e.root);
-                     Run("mount -t ramfs ramfs " + Quoted(e.root.string()));
-                     e.prefs = e.root / "profile" / "prefs.js";
-                     WriteRaw(e.prefs, Before);
-                     fs::permissions(e.prefs, fs::perms(0640));
-                     Chown(e.prefs, Nobody, 0);
-                 },
-                 "patch"},
-        EdgeCase{"readOnlyBindMount",
-                 [](TEdge& e) {
-                     Drive(e);
-                     BindMount(e.prefs.parent_path(), e.root / "readonly", true);
-                     e.prefs = e.root / "readonly" / "prefs.js";
-                 },
-                 "cannot change: read-only file system"},
-        EdgeCase{"readOnlyFileSystem",
-                 [](TEdge& e) {
-                     Drive(e);
-                     Run("mount -o remount,ro " + Quoted(e.root.string()));
-                 },
-                 "cannot change: read-only file system"},
-        // No name can be removed from an append-only folder: a temporary file made there would stay.
-        EdgeCase{"appendOnlyFolder",
-                 [](TEdge& e) {
-                     Ext4Drive(e);
-                     Run("chattr +a " + Quoted(e.prefs.parent_path().string()));
-                 },
-                 "cannot change: folder not writable"},
-        EdgeCase{"someoneElsesWritableFileInAFolderTheUserMayNotWrite",
-                 [](TEdge& e) {
-                     Drive(e);
-                     fs::permissions(e.prefs, fs::perms(0666));
-                     e.user = Nobody;
-                 },
-                 "cannot change: folder not writable"},
-        EdgeCase{"usersOwnFile",
-                 [](TEdge& e) {
-                     Drive(e);
-                     UsersProfile(e);
-                 },
-                 "patch"},
-        // A folder anyone may write, no sticky bit: the user could swap root's files for their own.
-        EdgeCase{"someoneElsesFileInAFolderAnyoneMayWrite",
-                 [](TEdge& e) {
-                     Drive(e);
-                     fs::permissions(e.prefs.parent_path(), fs::perms(0777));
-                     fs::permissions(e.prefs, fs::perms(0666));
-                     WriteRaw(e.prefs.string() + ".bak", "root's copy");
-                     fs::permissions(e.prefs.string() + ".bak", fs::perms(0644));
-                     e.user = Nobody;
-                 },
-                 "cannot change: owner cannot be kept"},
-        EdgeCase{"someoneElsesCopyInAFolderAnyoneMayWrite",
-                 [](TEdge& e) {
-                     Drive(e);
-                     fs::permissions(e.prefs.parent_path(), fs::perms(0777));
-                     Chown(e.prefs, Nobody, Nobody);
-                     WriteRaw(e.prefs.string() + ".bak", "root's copy");
-                     fs::permissions(e.prefs.string() + ".bak", fs::perms(0644));
-                     e.user = Nobody;
-                 },
-                 "error: Cannot create file {prefs}.bak"},
-        EdgeCase{"someoneElsesWritableCopyInAStickyFolder",
-                 [](TEdge& e) {
-                     Drive(e);
-                     fs::permissions(e.prefs.parent_path(), fs::perms(01777));
-                     Chown(e.prefs, Nobody, Nobody);
-                     WriteRaw(e.prefs.string() + ".bak", "root's copy");
-                     fs::permissions(e.prefs.string() + ".bak", fs::perms(0666));
-                     e.user = Nobody;
-                 },
-                 "error: Cannot create file {prefs}.bak"},
-        EdgeCase{"groupTheUserIsNotIn",
-                 [](TEdge& e) {
-                     Drive(e);
-                     UsersProfile(e);
-                     Chown(e.prefs, Nobody, 0);
-                     fs::permissions(e.prefs, fs::perms(0664));
-                 },
-                 "cannot change: owner cannot be kept"},
-        EdgeCase{"immutableFile",
-                 [](TEdge& e) {
-                     Ext4Drive(e);
-                     Run("chattr +i " + Quoted(e.prefs.string()));
-                 },
-                 "error: Cannot create file {prefs}"},
-        EdgeCase{"appendOnlyFile",
-                 [](TEdge& e) {
-                     Ext4Drive(e);
-                     Run("chattr +a " + Quoted(e.prefs.string()));
-                 },
-                 "error: Cannot create file {prefs}"},
-        EdgeCase{"copyIsAFolder",
-                 [](TEdge& e) {
-                     Drive(e);
-                     fs::create_directory(e.prefs.string() + ".bak");
-                 },
-                 "error: Cannot create file {prefs}.bak"},
-        // A link at the copy's name is replaced as a name, never written through; the dry run agrees.
-        EdgeCase{"copyIsALink",
-                 [](TEdge& e) {
-                     Drive(e);
-                     WriteRaw(e.root / "victim", "precious");
-                     fs::create_symlink(e.root / "victim", e.prefs.string() + ".bak");
-                 },
-                 "patch"},
-        // A drive mounted on the profile folder after the search: its file is not the searched drive's.
-        EdgeCase{"folderMountedOverAfterTheSearch",
-                 [](TEdge& e) {
-                     Drive(e);
-                     e.drive = VolumeOfFolder(e.root.string());
-                     MountTmpfs(e.prefs.parent_path());
-                     WriteRaw(e.prefs, Before);
-                 },
-                 "cannot change: not on the searched drive"},
-        EdgeCase{"fileMountedOverPrefsAfterTheSearch",
-                 [](TEdge& e) {
-                     Drive(e);
-                     e.drive = VolumeOfFolder(e.root.string());
-                     MountTmpfs(e.top / "other");
-                     WriteRaw(e.top / "other" / "prefs.js", Before);
-                     if (::mount((e.top / "other" / "prefs.js").c_str(), e.prefs.c_str(), nullptr, MS_BIND, nullptr))
-                         throw std::runtime_error("bind mount of a file");
-                 },
-                 "cannot change: not on the searched drive"},
-        EdgeCase{"onTheSearchedDrive",
-                 [](TEdge& e) {
-                     Drive(e);
-                     e.drive = VolumeOfFolder(e.root.string());
-                 },
-                 "patch"}),
+    ::testing::Values(EdgeCase{"writableFile", [](TEdge& e) { Drive(e); }, "patch"},
+                      // A folder whose default access list grants more than the private original: the new files are
+                      // made there, yet carry the original's bits and no entry of their own.
+                      EdgeCase{"folderWithDefaultAccessList",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   UsersProfile(e);
+                                   fs::permissions(e.prefs, fs::perms(0600));
+                                   Run("setfacl -d -m u::rwx,g::rx,o::r,u:root:rw " +
+                                       Quoted(e.prefs.parent_path().string()));
+                               },
+                               "patch"},
+                      EdgeCase{"fileWithItsOwnAccessList",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   Run("setfacl -d -m o::r " + Quoted(e.prefs.parent_path().string()));
+                                   Run("setfacl -m u:" + std::to_string(Nobody) + ":r,o::- " +
+                                       Quoted(e.prefs.string()));
+                               },
+                               "patch"},
+                      EdgeCase{"fileSystemWithoutAccessLists",
+                               [](TEdge& e) {
+                                   e.root = e.top / "drive";
+                                   fs::create_directories(e.root);
+                                   Run("mount -t ramfs ramfs " + Quoted(e.root.string()));
+                                   e.prefs = e.root / "profile" / "prefs.js";
+                                   WriteRaw(e.prefs, Before);
+                                   fs::permissions(e.prefs, fs::perms(0640));
+                                   Chown(e.prefs, Nobody, 0);
+                               },
+                               "patch"},
+                      EdgeCase{"readOnlyBindMount",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   BindMount(e.prefs.parent_path(), e.root / "readonly", true);
+                                   e.prefs = e.root / "readonly" / "prefs.js";
+                               },
+                               "cannot change: read-only file system"},
+                      EdgeCase{"readOnlyFileSystem",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   Run("mount -o remount,ro " + Quoted(e.root.string()));
+                               },
+                               "cannot change: read-only file system"},
+                      // No name can be removed from an append-only folder: a temporary file made there would stay.
+                      EdgeCase{"appendOnlyFolder",
+                               [](TEdge& e) {
+                                   Ext4Drive(e);
+                                   Run("chattr +a " + Quoted(e.prefs.parent_path().string()));
+                               },
+                               "cannot change: folder not writable"},
+                      EdgeCase{"someoneElsesWritableFileInAFolderTheUserMayNotWrite",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   fs::permissions(e.prefs, fs::perms(0666));
+                                   e.user = Nobody;
+                               },
+                               "cannot change: folder not writable"},
+                      EdgeCase{"usersOwnFile",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   UsersProfile(e);
+                               },
+                               "patch"},
+                      // A folder anyone may write, no sticky bit: the user could swap root's files for their own.
+                      EdgeCase{"someoneElsesFileInAFolderAnyoneMayWrite",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   fs::permissions(e.prefs.parent_path(), fs::perms(0777));
+                                   fs::permissions(e.prefs, fs::perms(0666));
+                                   WriteRaw(e.prefs.string() + ".bak", "root's copy");
+                                   fs::permissions(e.prefs.string() + ".bak", fs::perms(0644));
+                                   e.user = Nobody;
+                               },
+                               "cannot change: owner cannot be kept"},
+                      EdgeCase{"someoneElsesCopyInAFolderAnyoneMayWrite",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   fs::permissions(e.prefs.parent_path(), fs::perms(0777));
+                                   Chown(e.prefs, Nobody, Nobody);
+                                   WriteRaw(e.prefs.string() + ".bak", "root's copy");
+                                   fs::permissions(e.prefs.string() + ".bak", fs::perms(0644));
+                                   e.user = Nobody;
+                               },
+                               "error: Cannot create file {prefs}.bak"},
+                      EdgeCase{"someoneElsesWritableCopyInAStickyFolder",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   fs::permissions(e.prefs.parent_path(), fs::perms(01777));
+                                   Chown(e.prefs, Nobody, Nobody);
+                                   WriteRaw(e.prefs.string() + ".bak", "root's copy");
+                                   fs::permissions(e.prefs.string() + ".bak", fs::perms(0666));
+                                   e.user = Nobody;
+                               },
+                               "error: Cannot create file {prefs}.bak"},
+                      EdgeCase{"groupTheUserIsNotIn",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   UsersProfile(e);
+                                   Chown(e.prefs, Nobody, 0);
+                                   fs::permissions(e.prefs, fs::perms(0664));
+                               },
+                               "cannot change: owner cannot be kept"},
+                      EdgeCase{"immutableFile",
+                               [](TEdge& e) {
+                                   Ext4Drive(e);
+                                   Run("chattr +i " + Quoted(e.prefs.string()));
+                               },
+                               "error: Cannot create file {prefs}"},
+                      EdgeCase{"appendOnlyFile",
+                               [](TEdge& e) {
+                                   Ext4Drive(e);
+                                   Run("chattr +a " + Quoted(e.prefs.string()));
+                               },
+                               "error: Cannot create file {prefs}"},
+                      EdgeCase{"copyIsAFolder",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   fs::create_directory(e.prefs.string() + ".bak");
+                               },
+                               "error: Cannot create file {prefs}.bak"},
+                      // A link at the copy's name is replaced as a name, never written through; the dry run agrees.
+                      EdgeCase{"copyIsALink",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   WriteRaw(e.root / "victim", "precious");
+                                   fs::create_symlink(e.root / "victim", e.prefs.string() + ".bak");
+                               },
+                               "patch"},
+                      // A drive mounted on the profile folder after the search: its file is not the searched drive's.
+                      EdgeCase{"folderMountedOverAfterTheSearch",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   e.drive = VolumeOfFolder(e.root.string());
+                                   MountTmpfs(e.prefs.parent_path());
+                                   WriteRaw(e.prefs, Before);
+                               },
+                               "cannot change: not on the searched drive"},
+                      EdgeCase{"fileMountedOverPrefsAfterTheSearch",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   e.drive = VolumeOfFolder(e.root.string());
+                                   MountTmpfs(e.top / "other");
+                                   WriteRaw(e.top / "other" / "prefs.js", Before);
+                                   BindFile(e.top / "other" / "prefs.js", e.prefs);
+                               },
+                               "cannot change: not on the searched drive"},
+                      // Without a drive to hold it to, a file mounted over a name still cannot be replaced by a rename.
+                      EdgeCase{"fileMountedOverPrefs",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   WriteRaw(e.root / "other.js", Before);
+                                   BindFile(e.root / "other.js", e.prefs);
+                               },
+                               "error: Cannot create file {prefs}"},
+                      EdgeCase{"fileMountedOverTheCopy",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   WriteRaw(e.root / "other.bak", "a copy");
+                                   BindFile(e.root / "other.bak", e.prefs.string() + ".bak");
+                               },
+                               "error: Cannot create file {prefs}.bak"},
+                      EdgeCase{"onTheSearchedDrive",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   e.drive = VolumeOfFolder(e.root.string());
+                               },
+                               "patch"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- after the decision ----
