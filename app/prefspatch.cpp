@@ -100,32 +100,68 @@ struct TPrefsDecision {
     std::optional<TReadFile> File;
 };
 
-TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path)
+// A drive mounted below the searched one, or a file mounted over the one found, is not what was searched.
+void RequireDrive(const TFileHandle& handle, const std::optional<TVolumeId>& Drive)
+{
+    if (Drive && VolumeOf(handle.Native()) != Drive)
+        throw ECannotChange("not on the searched drive");
+}
+
+// Everything that would stop the copy or the file from being replaced, as far as it can be known before
+// anything is written, so that a file is either patched together with its copy or left exactly as it was.
+void RequireReplaceable(const TFileSpot& Spot, const TReadFile& File)
+{
+    const TFileHandle& folder = *Spot.Folder;
+    switch (FolderWriteOf(folder)) {
+    case TFolderWrite::ReadOnlyFileSystem:
+        throw ECannotChange("read-only file system");
+    case TFolderWrite::NotWritable:
+        throw ECannotChange("folder not writable");
+    case TFolderWrite::Writable:
+        break;
+    }
+    if (!MayReplace(File))
+        throw EFCreateError(Spot.Path);
+    if (!MayKeepOwner(folder, File.Access))
+        throw ECannotChange("owner cannot be kept");
+    if (!MayReplaceIn(folder, Spot.Name + ".bak"))
+        throw EFCreateError(Spot.Path + ".bak");
+}
+
+TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
     TPrefsDecision d;
     // The folder is opened once, without following a link: the file is read from it and the copy and the
     // file are replaced in it, so a name or folder swapped after the search never leads anywhere else.
     d.Spot = LocateFile(Path);
+    const bool folderOpen = d.Spot.Folder && d.Spot.Folder->IsOpen();
+    if (folderOpen)
+        RequireDrive(*d.Spot.Folder, Drive);
     // A profile held by a running browser is not even read: the browser writes its own preferences over
     // the file when it exits.
-    if (d.Spot.Folder && d.Spot.Folder->IsOpen() && ProfileInUse(d.Spot.Folder->Native())) {
+    if (folderOpen && ProfileInUse(d.Spot.Folder->Native())) {
         d.Result = PrefsInUse;
         return d;
     }
     d.File.emplace(OpenForReading(d.Spot));
+    RequireDrive(d.File->Handle, Drive);
+    // The text of the file before is let go first, so that only one file's text is held at a time.
+    Work.Clear();
     Work.LoadFrom(*d.File, Path);
     if (HoldsLine(Work))
         d.Result = PrefsAlreadyUnblurbed;
     else if (HoldsProgramCode(Work.Text()))
         d.Result = PrefsNotPreferences;
+    else
+        RequireReplaceable(d.Spot, *d.File);
     return d;
 }
 
 }  // namespace
 
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
-    const TPrefsDecision d = DecidePrefsLines(Work, Path);
+    const TPrefsDecision d = DecidePrefsLines(Work, Path, Drive);
     if (d.Result != PrefsPatched)
         return d.Result;
     Work.Add(std::string(StartPageOffLine));
@@ -134,19 +170,10 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
     return PrefsPatched;
 }
 
-uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path)
+// The run's own decision, through the same open folder and file: the dry run's verdict is the run's.
+uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
-    const TPrefsDecision d = DecidePrefsLines(Work, Path);
-    if (d.Result != PrefsPatched)
-        return d.Result;
-    // The copy and then the file are each replaced by a new file made in the file's folder: the folder must
-    // let this process create and rename there, and a folder or device at the copy's name would stop it.
-    const std::string backup = Path + ".bak";
-    const size_t slash = Path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
-    if (!MayCreateIn(folder) || ProbeWrite(backup) == TWriteProbe::NotRegular)
-        throw EFCreateError(backup);
-    return PrefsPatched;
+    return DecidePrefsLines(Work, Path, Drive).Result;
 }
 
 void SetPrefsSearch(TzkFindFile& Finder)
@@ -159,11 +186,8 @@ void SetPrefsSearch(TzkFindFile& Finder)
 
 void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot)
 {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string root = DriveRootOf(letter);
-        if (winapi::GetDriveTypeA(root) == winapi::DRIVE_FIXED)
-            SearchRoot(root);
-    }
+    for (const std::string& root : FixedDriveRoots())
+        SearchRoot(root);
 }
 
 void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events)

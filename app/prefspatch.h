@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,21 +29,29 @@ bool HoldsProgramCode(std::string_view text);
 
 // Loads the file into Work; a file holding StartPageOffLine is only read. Otherwise, for a preference file,
 // appends the line and replaces Path + ".bak" and then Path with new files holding the text, each with the
-// file's owner, bits and attributes. The file's folder is opened once and everything goes through it.
-// A file whose profile folder a running browser holds is not even loaded: the browser would write its own
-// copy of the preferences over the file when it exits.
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path);
+// file's owner, group, access list, bits and attributes. The file's folder is opened once and everything
+// goes through it. A file whose profile folder a running browser holds is not even loaded: the browser
+// would write its own copy of the preferences over the file when it exits.
+// Whatever would stop the copy or the file from being written is found before anything is written, so
+// that the file is either patched with its copy beside it or left exactly as it was: ECannotChange with
+// the reason for a file on a read-only file system, in a folder this process may not write (or one that
+// is append-only), or whose owner and group a new file could not be given; EFCreateError for a file or an
+// existing copy that this process may not write. With a Drive, the open folder and the open file must both
+// be on it, else ECannotChange("not on the searched drive") before anything is read or written.
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path,
+                        const std::optional<TVolumeId>& Drive = std::nullopt);
 
-// What PatchPrefsLines would do with the file, found out without writing anything: the same load and
-// checks, then, for a file it would patch, whether the copy and the file could be written. Raises the
-// error the patch would meet (as far as it can be known beforehand), else returns its result.
-uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path);
+// What PatchPrefsLines would do with the file, found out without writing anything, through the same open
+// folder and file and the same decisions: raises what the patch would raise before its first write (the
+// errors of a write itself, such as a full disk, cannot be known), else returns its result.
+uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt);
 
 // The search every run makes, with the window or without: files named prefs.js, hidden and system
 // files included, read-only ones left out, in the folder and all its subfolders.
 void SetPrefsSearch(TzkFindFile& Finder);
 
-// Hands the root of every fixed drive to SearchRoot, in letter order from A to Z.
+// Hands the root of every fixed drive to SearchRoot (see FixedDriveRoots): on Windows the letters A to Z;
+// on Linux every writable local disk, however many there are.
 void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot);
 
 // The pass over the found files, in list order: each is patched and reported through ShowMessage,

@@ -29,9 +29,15 @@ unsigned GetDriveTypeA(const std::string& root);
 // POSIX a folder ending in '/' (the mount point of a file system), or an empty text when the letter has no drive.
 std::string DriveRootOf(char letter);
 
-// One letter of the drive table.
+// The roots of every fixed drive, in the order a run searches them. On Windows the letters A to Z whose
+// GetDriveTypeA says DRIVE_FIXED. On POSIX every fixed drive of the table, in letter order, then the drives
+// past Z in the table's order: letters are only names there, and a machine with more than 26 writable
+// disks has them all searched.
+std::vector<std::string> FixedDriveRoots();
+
+// One drive of the table.
 struct TDriveEntry {
-    char letter;       // 'A'..'Z'
+    char letter;       // 'A'..'Z'; on POSIX '\0' for a drive past Z
     std::string root;  // ends with the path separator
     unsigned type;     // one of the DRIVE_ values
 };
@@ -59,10 +65,12 @@ using TMountProber = std::function<TMountProbe(const TMountEntry&)>;
 // and mounts of single files no root at all.
 unsigned DriveTypeOfMount(const TMountEntry& mount, const TMountProbe& probe);
 
-// The drive table a mount table gives: mount points in the table's order, letters from A, at most 26.
-// A mount point mounted over again keeps its first letter and takes the kind of the mount on top. When
-// there are more than 26, mounts that are no drive at all give up their letters first, so that pseudo
-// file systems never crowd a disk out of the table.
+// The drive table a mount table gives: mount points in the table's order, letters from A to Z, and the
+// drives past Z without a letter. A read-only file system (mounted "ro", or of a kind that is never
+// written: squashfs, iso9660, erofs, udf, cramfs, romfs) is no drive to patch and is left out, so it takes
+// no letter. A mount point mounted over again keeps its first place and takes the kind of the mount on top.
+// When there are more than 26, mounts that are no drive at all are left out, so that pseudo file systems
+// never take a disk's letter.
 std::vector<TDriveEntry> DriveTableOf(const std::vector<TMountEntry>& mounts, const TMountProber& probe);
 
 // The machine's own probe: stat of the mount point and of the source device, and /sys/dev/block.

@@ -19,6 +19,8 @@ const std::set<std::string_view> RemoteTypes = {
 };
 const std::set<std::string_view> RamTypes = {"tmpfs", "ramfs"};
 const std::set<std::string_view> OpticalTypes = {"iso9660", "udf"};
+const std::set<std::string_view> ReadOnlyTypes = {"squashfs", "iso9660", "erofs", "udf", "cramfs", "romfs"};
+constexpr size_t Letters = 26;
 constexpr unsigned ScsiCdromMajor = 11;
 
 std::optional<std::vector<TDriveEntry>>& Replacement()
@@ -46,6 +48,11 @@ const std::vector<TDriveEntry>& CurrentTable()
 std::string RootOfMountPoint(const std::string& mountPoint)
 {
     return mountPoint.back() == '/' ? mountPoint : mountPoint + "/";
+}
+
+bool IsReadOnly(const TMountEntry& mount)
+{
+    return mount.readOnly || ReadOnlyTypes.contains(mount.fsType);
 }
 
 bool ReadsOne(const std::string& path)
@@ -85,22 +92,28 @@ unsigned DriveTypeOfMount(const TMountEntry& mount, const TMountProbe& probe)
 
 std::vector<TDriveEntry> DriveTableOf(const std::vector<TMountEntry>& mounts, const TMountProber& probe)
 {
-    std::vector<TDriveEntry> table;
+    struct TPlace {
+        TDriveEntry entry;
+        bool readOnly;
+    };
+    std::vector<TPlace> places;
     for (const TMountEntry& m : mounts) {
         const std::string root = RootOfMountPoint(m.mountPoint);
-        const unsigned type = DriveTypeOfMount(m, probe(m));
-        auto same = std::find_if(table.begin(), table.end(), [&](const TDriveEntry& e) { return e.root == root; });
-        if (same != table.end())
-            same->type = type;
+        const TPlace place{{0, root, DriveTypeOfMount(m, probe(m))}, IsReadOnly(m)};
+        auto same = std::find_if(places.begin(), places.end(), [&](const TPlace& p) { return p.entry.root == root; });
+        if (same != places.end())
+            *same = place;
         else
-            table.push_back({0, root, type});
+            places.push_back(place);
     }
-    if (table.size() > 26)
-        std::erase_if(table, [](const TDriveEntry& e) { return e.type == DRIVE_NO_ROOT_DIR; });
-    if (table.size() > 26)
-        table.resize(26);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i].letter = static_cast<char>('A' + i);
+    std::erase_if(places, [](const TPlace& p) { return p.readOnly; });
+    if (places.size() > Letters)
+        std::erase_if(places, [](const TPlace& p) { return p.entry.type == DRIVE_NO_ROOT_DIR; });
+    std::vector<TDriveEntry> table;
+    for (TPlace& p : places) {
+        p.entry.letter = table.size() < Letters ? static_cast<char>('A' + table.size()) : '\0';
+        table.push_back(std::move(p.entry));
+    }
     return table;
 }
 
@@ -124,6 +137,19 @@ TMountProbe ProbeMount(const TMountEntry& mount)
     probe.optical = major(dev) == ScsiCdromMajor;
     probe.removable = IsRemovable(sysBlock);
     return probe;
+}
+
+std::vector<std::string> FixedDriveRoots()
+{
+    std::vector<TDriveEntry> table = CurrentTable();
+    const auto order = [](const TDriveEntry& e) { return e.letter == '\0' ? 'Z' + 1 : static_cast<int>(e.letter); };
+    std::stable_sort(table.begin(), table.end(),
+                     [&](const TDriveEntry& a, const TDriveEntry& b) { return order(a) < order(b); });
+    std::vector<std::string> roots;
+    for (const TDriveEntry& e : table)
+        if (e.type == DRIVE_FIXED)
+            roots.push_back(e.root);
+    return roots;
 }
 
 std::string DriveRootOf(char letter)

@@ -49,6 +49,17 @@ unsigned winapi::GetDriveTypeA(const std::string& root)
     return ::GetDriveTypeW(WideOf(root).c_str());
 }
 
+std::vector<std::string> FixedDriveRoots()
+{
+    std::vector<std::string> roots;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string root = DriveRootOf(letter);
+        if (winapi::GetDriveTypeA(root) == DRIVE_FIXED)
+            roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
 void ReplaceDriveTable(std::vector<TDriveEntry> table)
 {
     Replacement() = std::move(table);

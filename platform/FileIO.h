@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Who may reach a file: its permission bits, owner and group, so that a copy can be given the same.
 struct FileAccess {
@@ -94,21 +95,32 @@ struct TReadFile {
 };
 
 // Opens the file of `spot` for reading: never through a symbolic link, only a regular file (a FIFO or
-// device of that name fails at once rather than blocking). Throws EFOpenError("Cannot open file <path>").
+// device of that name fails at once rather than blocking). Where the system lets this process (its owner,
+// or root), reading leaves the file's access time as it was. Throws EFOpenError("Cannot open file <path>").
 TReadFile OpenForReading(const TFileSpot& spot);
 
-// Reads the whole open file, at most `limit` bytes: a file that is or grows longer raises EMemoCapacity
-// ("Text exceeds memo capacity") before more than `limit` bytes are held. Throws EFOpenError on a read error.
+// Reads the open file to its end, handing `take` one piece after another, at most `limit` bytes in all: a
+// file that is or grows longer raises EMemoCapacity ("Text exceeds memo capacity") before more than `limit`
+// bytes have been read. A read error raises EFOpenError("Cannot open file <path>"); it is never taken for
+// the end of the file.
+void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit,
+                  const std::function<void(std::string_view piece)>& take);
+
+// Reads the whole open file (ReadInPieces into one text).
 std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit);
 
 // Replaces the file of `spot` with one holding `bytes`: a new file is made beside it under a hidden
 // temporary name, written, flushed to disk, renamed over the name and the folder flushed, so the name holds
 // the old or the new content whatever happens, and a link or hard link at the name is replaced as a name,
-// never written through. With `like` the new file gets that file's owner and group (where this process
-// may), its permission bits and its extended attributes (ACLs, security labels, where the file system has
-// them); without it, the bits a new file gets. Any failure removes the temporary file and leaves the name
-// as it was. Throws EFCreateError("Cannot create file <path>") when the new file cannot be made or put in
-// place, EWriteError("Stream write error") when its bytes cannot all be written (a full disk).
+// never written through. With `like` the new file gets exactly that file's owner and group, access list
+// (ACL), permission bits and other extended attributes (security labels), where the file system has them;
+// a default access list of the folder does not widen it. Without `like`, the bits a new file gets. No
+// temporary file is made in a folder where it could not be removed again (an append-only folder), and any
+// failure removes it and leaves the name as it was. Throws ECannotChange("read-only file system") on a
+// read-only file system, ECannotChange("folder not writable") for an append-only or immutable folder,
+// ECannotChange("owner cannot be kept") when the new file cannot be given `like`'s owner and group,
+// EFCreateError("Cannot create file <path>") when the new file cannot be made or put in place, and
+// EWriteError("Stream write error") when its bytes cannot all be written (a full disk).
 void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFile* like = nullptr);
 
 // The whole file at `path` (LocateFile, OpenForReading, ReadAll without a limit below memory's).
@@ -119,3 +131,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Test seam: called at each write and flush step of ReplaceFile, so that a test can stop the process
 // at any of them. Empty by default.
 void SetSaveStepHook(std::function<void()> hook);
+
+// Test seam: called before each read of ReadInPieces; a result other than 0 is taken as the error code
+// that read met (EIO), as a failing disk would give it. Empty by default.
+void SetReadFaultHook(std::function<int()> hook);

@@ -1,15 +1,18 @@
 #include "FileIO.h"
 
 #include "Exceptions.h"
+#include "WriteProbe.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -79,6 +82,12 @@ void SaveStep()
         SaveStepHook()();
 }
 
+std::function<int()>& ReadFaultHook()
+{
+    static std::function<int()> hook;
+    return hook;
+}
+
 int FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : -1;
@@ -89,6 +98,11 @@ int FolderOf(const TFileSpot& spot)
 void SetSaveStepHook(std::function<void()> hook)
 {
     SaveStepHook() = std::move(hook);
+}
+
+void SetReadFaultHook(std::function<int()> hook)
+{
+    ReadFaultHook() = std::move(hook);
 }
 
 // ---- finding a file's folder ----
@@ -126,14 +140,37 @@ TFileSpot LocateFile(const std::string& path)
 
 // ---- reading ----
 
+namespace {
+
+constexpr size_t ReadChunk = size_t{1} << 16;
+
+// O_NOATIME leaves the access time alone, so that a dry run leaves no trace; the system allows it only to
+// the file's owner and to root, and refuses it to anyone else with EPERM, who then opens the file as usual.
+int OpenReadable(int folder, const std::string& name)
+{
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::openat(folder, name.c_str(), flags | O_NOATIME);
+    return fd < 0 && errno == EPERM ? ::openat(folder, name.c_str(), flags) : fd;
+}
+
+ssize_t ReadSome(int fd, char* buf, size_t size)
+{
+    if (ReadFaultHook()) {
+        if (const int fault = ReadFaultHook()()) {
+            errno = fault;
+            return -1;
+        }
+    }
+    return ::read(fd, buf, size);
+}
+
+}  // namespace
+
 TReadFile OpenForReading(const TFileSpot& spot)
 {
     // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is refused right after.
     TReadFile file;
-    file.Handle = TFileHandle(
-        FolderOf(spot) < 0 || spot.Name.empty()
-            ? -1
-            : ::openat(FolderOf(spot), spot.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    file.Handle = TFileHandle(FolderOf(spot) < 0 || spot.Name.empty() ? -1 : OpenReadable(FolderOf(spot), spot.Name));
     struct stat st {};
     if (!file.Handle.IsOpen() || ::fstat(file.Handle.Native(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(spot.Path);
@@ -142,25 +179,33 @@ TReadFile OpenForReading(const TFileSpot& spot)
     return file;
 }
 
-std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
+void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit,
+                  const std::function<void(std::string_view piece)>& take)
 {
     if (file.Size > limit)
         throw EMemoCapacity();
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(file.Size));
-    char buf[65536];
+    uint64_t total = 0;
+    std::vector<char> buf(ReadChunk);
     for (;;) {
-        const ssize_t n = ::read(file.Handle.Native(), buf, sizeof buf);
+        const ssize_t n = ReadSome(file.Handle.Native(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw EFOpenError(path);
         if (n == 0)
             break;
-        if (static_cast<uint64_t>(n) > limit - bytes.size())
+        if (static_cast<uint64_t>(n) > limit - total)
             throw EMemoCapacity();  // the file grew while it was read
-        bytes.append(buf, static_cast<size_t>(n));
+        total += static_cast<uint64_t>(n);
+        take(std::string_view(buf.data(), static_cast<size_t>(n)));
     }
+}
+
+std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::min(file.Size, limit)));
+    ReadInPieces(file, path, limit, [&bytes](std::string_view piece) { bytes.append(piece); });
     return bytes;
 }
 
@@ -184,11 +229,24 @@ std::string TemporaryName(const std::string& name)
     return "." + name.substr(0, MaxNameLength - 1 - suffix.size()) + suffix;
 }
 
+// A failed create, change or rename: on a read-only file system the file cannot be changed at all, which
+// is no fault of the run; anything else is a file that could not be made.
+[[noreturn]] void CannotCreate(const std::string& path)
+{
+    if (errno == EROFS)
+        throw ECannotChange("read-only file system");
+    throw EFCreateError(path);
+}
+
 // A new file under a temporary name, removed again unless it has been put in place.
 class TTemporaryFile {
 public:
     TTemporaryFile(int folder, const TFileSpot& spot, mode_t mode) : folder_(folder)
     {
+        // An append-only or immutable folder lets no name be removed: a temporary file made there could
+        // never go again.
+        if (IsAppendOnlyOrImmutable(folder))
+            throw ECannotChange("folder not writable");
         for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = TemporaryName(spot.Name);
             fd_ = TFileHandle(
@@ -197,7 +255,7 @@ public:
                 break;
         }
         if (!fd_.IsOpen())
-            throw EFCreateError(spot.Path);
+            CannotCreate(spot.Path);
     }
     ~TTemporaryFile()
     {
@@ -216,7 +274,7 @@ public:
     void RenameOver(const TFileSpot& spot)
     {
         if (::renameat(folder_, name_.c_str(), folder_, spot.Name.c_str()) != 0)
-            throw EFCreateError(spot.Path);
+            CannotCreate(spot.Path);
         renamed_ = true;
     }
 
@@ -227,8 +285,14 @@ private:
     bool renamed_ = false;
 };
 
-// ACLs and security labels go with the content; a file system or process that cannot take one just
-// does without, as a copy made by hand would.
+// The access list goes whole (libacl below); the other attributes, security labels among them, go with the
+// content where they can: a file system or process that cannot take one does without, as a copy made by
+// hand would.
+bool IsAccessList(std::string_view name)
+{
+    return name == "system.posix_acl_access" || name == "system.posix_acl_default";
+}
+
 void CopyExtendedAttributes(int from, int to)
 {
     const ssize_t listSize = ::flistxattr(from, nullptr, 0);
@@ -240,6 +304,8 @@ void CopyExtendedAttributes(int from, int to)
         return;
     for (size_t i = 0; i < static_cast<size_t>(got); i += std::char_traits<char>::length(names.data() + i) + 1) {
         const char* name = names.data() + i;
+        if (IsAccessList(name))
+            continue;
         const ssize_t valueSize = ::fgetxattr(from, name, nullptr, 0);
         if (valueSize < 0)
             continue;
@@ -250,14 +316,38 @@ void CopyExtendedAttributes(int from, int to)
     }
 }
 
-// The owner can only be handed over by a privileged process; an ordinary user's file stays its own.
+// A new file takes the default access list of its folder, which may grant more than the original did: the
+// original's own list replaces it, entry for entry (a file without extended entries gets none). Where the
+// file system has no access lists, the permission bits alone say it all.
+void CopyAccessList(int from, int to, const std::string& path)
+{
+    const acl_t acl = ::acl_get_fd(from);
+    if (acl == nullptr) {
+        if (errno == ENOTSUP || errno == ENOSYS)
+            return;
+        CannotCreate(path);
+    }
+    const int set = ::acl_set_fd(to, acl);
+    const int error = errno;
+    ::acl_free(acl);
+    errno = error;
+    if (set != 0 && errno != ENOTSUP)
+        CannotCreate(path);
+}
+
+// A file whose owner or group cannot be kept is not replaced at all: only root may hand a file to another
+// user, and a user only to a group of their own.
 void GiveAccessOf(const TReadFile& like, int fd, const std::string& path)
 {
-    if (::fchown(fd, like.Access.uid, like.Access.gid) != 0 && errno != EPERM)
-        throw EFCreateError(path);
+    if (::fchown(fd, like.Access.uid, like.Access.gid) != 0) {
+        if (errno == EPERM)
+            throw ECannotChange("owner cannot be kept");
+        CannotCreate(path);
+    }
+    CopyAccessList(like.Handle.Native(), fd, path);
     CopyExtendedAttributes(like.Handle.Native(), fd);
     if (::fchmod(fd, like.Access.mode & 0777) != 0)
-        throw EFCreateError(path);
+        CannotCreate(path);
 }
 
 // Reserves the blocks first, so that a full disk is found before 300 MB have been written for nothing.

@@ -89,6 +89,12 @@ void SaveStep()
         SaveStepHook()();
 }
 
+std::function<int()>& ReadFaultHook()
+{
+    static std::function<int()> hook;
+    return hook;
+}
+
 HANDLE FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : nullptr;
@@ -99,6 +105,11 @@ HANDLE FolderOf(const TFileSpot& spot)
 void SetSaveStepHook(std::function<void()> hook)
 {
     SaveStepHook() = std::move(hook);
+}
+
+void SetReadFaultHook(std::function<int()> hook)
+{
+    ReadFaultHook() = std::move(hook);
 }
 
 // ---- finding a file's folder ----
@@ -225,23 +236,46 @@ TReadFile OpenForReading(const TFileSpot& spot)
     return file;
 }
 
-std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
+namespace {
+
+constexpr DWORD ReadChunk = 65536;
+
+bool ReadSome(HANDLE h, char* buf, DWORD size, DWORD& got)
+{
+    if (ReadFaultHook() && ReadFaultHook()() != 0) {
+        ::SetLastError(ERROR_CRC);
+        return false;
+    }
+    return ::ReadFile(h, buf, size, &got, nullptr) != 0;
+}
+
+}  // namespace
+
+void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit,
+                  const std::function<void(std::string_view piece)>& take)
 {
     if (file.Size > limit)
         throw EMemoCapacity();
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(file.Size));
-    std::vector<char> buf(65536);
+    uint64_t total = 0;
+    std::vector<char> buf(ReadChunk);
     for (;;) {
         DWORD n = 0;
-        if (!::ReadFile(file.Handle.Native(), buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr))
+        if (!ReadSome(file.Handle.Native(), buf.data(), ReadChunk, n))
             throw EFOpenError(path);
         if (n == 0)
             break;
-        if (n > limit - bytes.size())
+        if (n > limit - total)
             throw EMemoCapacity();  // the file grew while it was read
-        bytes.append(buf.data(), n);
+        total += n;
+        take(std::string_view(buf.data(), n));
     }
+}
+
+std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::min(file.Size, limit)));
+    ReadInPieces(file, path, limit, [&bytes](std::string_view piece) { bytes.append(piece); });
     return bytes;
 }
 
@@ -286,6 +320,8 @@ public:
             if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
                 break;
         }
+        if (!handle_.IsOpen() && ::GetLastError() == ERROR_WRITE_PROTECT)
+            throw ECannotChange("read-only file system");
         if (!handle_.IsOpen())
             throw EFCreateError(spot.Path);
     }

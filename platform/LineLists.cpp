@@ -3,7 +3,9 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -85,8 +87,40 @@ void TStringList::SetSorted(bool sorted)
 
 // ---- TMemoLines ----
 
+namespace {
+
+// Room kept after a loaded text for the lines a caller appends, so that an append does not copy the text.
+constexpr size_t AppendRoom = 4096;
+
+// Appends `piece` with every line break made CR LF. `afterCR` carries a CR that ended the piece before:
+// an LF that begins this piece belongs to it.
+void AppendNormalized(std::string& out, std::string_view piece, bool& afterCR)
+{
+    size_t i = afterCR && !piece.empty() && piece[0] == '\n' ? 1 : 0;
+    afterCR = false;
+    while (i < piece.size()) {
+        const size_t brk = piece.find_first_of("\r\n", i);
+        if (brk == std::string_view::npos) {
+            out.append(piece.substr(i));
+            return;
+        }
+        out.append(piece.substr(i, brk - i));
+        out.append(CRLF);
+        i = brk + 1;
+        if (piece[brk] == '\r') {
+            if (i == piece.size())
+                afterCR = true;
+            else if (piece[i] == '\n')
+                ++i;
+        }
+    }
+}
+
+}  // namespace
+
 int TMemoLines::Count() const
 {
+    Index();
     return static_cast<int>(lineStarts_.size());
 }
 
@@ -106,18 +140,25 @@ std::string TMemoLines::Strings(int index) const
 void TMemoLines::Add(const std::string& s)
 {
     const bool startsFresh = text_.empty() || EndsWithCRLF(text_);
-    const std::string addition = startsFresh ? s + CRLF : CRLF + s;
-    if (addition.size() > capacity_ - std::min(capacity_, text_.size()))
+    const size_t addition = s.size() + 2;
+    if (addition > capacity_ - std::min(capacity_, text_.size()))
         throw EMemoCapacity();
     const size_t lineStart = startsFresh ? text_.size() : text_.size() + 2;
-    text_ += addition;
-    IndexFrom(lineStart);
+    if (!startsFresh)
+        text_ += CRLF;
+    text_ += s;
+    if (startsFresh)
+        text_ += CRLF;
+    if (indexed_)
+        IndexFrom(lineStart);
 }
 
+// The memory goes too: a work list that held a large file does not keep it once emptied.
 void TMemoLines::Clear()
 {
-    text_.clear();
-    lineStarts_.clear();
+    std::string().swap(text_);
+    std::vector<size_t>().swap(lineStarts_);
+    indexed_ = true;
 }
 
 void TMemoLines::SetText(const std::string& text)
@@ -125,11 +166,25 @@ void TMemoLines::SetText(const std::string& text)
     if (text.size() > capacity_)
         throw EMemoCapacity();
     text_ = text;
-    lineStarts_.clear();
-    IndexFrom(0);
+    Reindex();
 }
 
-void TMemoLines::IndexFrom(size_t offset)
+void TMemoLines::Reindex()
+{
+    std::vector<size_t>().swap(lineStarts_);
+    indexed_ = false;
+}
+
+// The lines are found only when asked for: a file that is only searched and saved never needs them.
+void TMemoLines::Index() const
+{
+    if (!indexed_) {
+        indexed_ = true;
+        IndexFrom(0);
+    }
+}
+
+void TMemoLines::IndexFrom(size_t offset) const
 {
     size_t start = offset;
     while (start < text_.size()) {
@@ -146,9 +201,22 @@ void TMemoLines::LoadFromFile(const std::string& path)
     LoadFrom(OpenForReading(LocateFile(path)), path);
 }
 
+// The line breaks are made CR LF piece by piece as the file is read, so the file's bytes are never held
+// beside its text. Room for the breaks that grow from one byte to two is kept, and for an appended line.
 void TMemoLines::LoadFrom(const TReadFile& file, const std::string& path)
 {
-    SetText(NormalizeLineBreaks(ReadAll(file, path, capacity_)));
+    if (file.Size > capacity_)
+        throw EMemoCapacity();
+    std::string text;
+    text.reserve(static_cast<size_t>(std::min<uint64_t>(file.Size + file.Size / 8, capacity_)) + AppendRoom);
+    bool afterCR = false;
+    ReadInPieces(file, path, capacity_, [&](std::string_view piece) {
+        AppendNormalized(text, piece, afterCR);
+        if (text.size() > capacity_)
+            throw EMemoCapacity();
+    });
+    text_.swap(text);
+    Reindex();
 }
 
 void TMemoLines::SaveToFile(const std::string& path) const
@@ -165,17 +233,7 @@ std::string NormalizeLineBreaks(const std::string& bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 32);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            out += CRLF;
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += CRLF;
-        } else {
-            out += c;
-        }
-    }
+    bool afterCR = false;
+    AppendNormalized(out, bytes, afterCR);
     return out;
 }

@@ -64,10 +64,12 @@ public:
     std::string Strings(int index) const override;
     // Appends the item as the new last line.
     void Add(const std::string& s) override;
+    // Empties the text and gives its memory back.
     void Clear() override;
 
     // The text becomes the file's bytes with every line break (CR LF, lone CR, lone LF) made CR LF. The
-    // file is reached as LocateFile does; one larger than the capacity is refused before it is read.
+    // file is reached as LocateFile does; one larger than the capacity is refused before it is read. A
+    // load that fails leaves the text as it was.
     void LoadFromFile(const std::string& path);
     // The same from a file already open, for a caller that goes on to replace it.
     void LoadFrom(const TReadFile& file, const std::string& path);
@@ -85,10 +87,14 @@ public:
     void SetCapacity(size_t capacity) { capacity_ = capacity; }
 
 private:
-    void IndexFrom(size_t offset);
+    void Reindex();
+    void Index() const;
+    void IndexFrom(size_t offset) const;
 
     std::string text_;
-    std::vector<size_t> lineStarts_;  // offset of each line that begins in the text, the empty last one excluded
+    // Offset of each line that begins in the text, the empty last one excluded; made when first asked for.
+    mutable std::vector<size_t> lineStarts_;
+    mutable bool indexed_ = true;
     size_t capacity_;
 };
 

@@ -14,6 +14,7 @@ struct TMountEntry {
     std::string mountPoint;  // where it is mounted, without a trailing "/" except for "/" itself
     std::string fsType;      // "ext4", "tmpfs", "fuse.sshfs" ...
     std::string source;      // "/dev/sda1", "server:/export", "proc" ...
+    bool readOnly = false;   // "ro" among the mount's own options or its file system's (super block) options
 };
 
 // The lines of a mountinfo text, in order; lines that do not parse are left out.

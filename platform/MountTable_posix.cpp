@@ -1,5 +1,6 @@
 #include "MountTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -37,7 +38,20 @@ std::vector<std::string_view> Fields(std::string_view line)
     return fields;
 }
 
-// "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
+bool HoldsOption(std::string_view options, std::string_view option)
+{
+    size_t pos = 0;
+    while (pos <= options.size()) {
+        const size_t end = std::min(options.find(',', pos), options.size());
+        if (options.substr(pos, end - pos) == option)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+// "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue": a read-only bind
+// mount says "ro" in the first options, a file system mounted read-only in the last.
 bool ParseLine(std::string_view line, TMountEntry& e)
 {
     const std::vector<std::string_view> f = Fields(line);
@@ -56,6 +70,7 @@ bool ParseLine(std::string_view line, TMountEntry& e)
     e.mountPoint = Unescape(f[4]);
     e.fsType = Unescape(f[dash + 1]);
     e.source = Unescape(f[dash + 2]);
+    e.readOnly = HoldsOption(f[5], "ro") || (dash + 3 < f.size() && HoldsOption(f[dash + 3], "ro"));
     return !e.mountPoint.empty() && e.mountPoint[0] == '/';
 }
 

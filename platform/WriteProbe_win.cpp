@@ -1,24 +1,49 @@
 #include "WriteProbe.h"
 
-#include "WinText.h"
+#include "WinOpen.h"
 
 #include <windows.h>
 
-// Windows says no through the read-only attribute and the access list; the attribute is what can be
-// read without opening anything, so a file or folder whose access list refuses shows only at the write.
-TWriteProbe ProbeWrite(const std::string& path)
+// Windows keeps no append-only or immutable mark; what refuses a write there is the access list, which
+// shows only at the write itself.
+bool IsAppendOnlyOrImmutable(TNativeHandle)
 {
-    const DWORD attributes = ::GetFileAttributesW(ExtendedPathOf(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return TWriteProbe::Absent;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
-        return TWriteProbe::NotRegular;
-    return (attributes & FILE_ATTRIBUTE_READONLY) ? TWriteProbe::NotWritable : TWriteProbe::Writable;
+    return false;
 }
 
-bool MayCreateIn(const std::string& folder)
+// A volume mounted read-only (a CD, a write-protected disk) says so; the access list of the folder shows
+// only at the write.
+TFolderWrite FolderWriteOf(const TFileHandle& folder)
 {
-    const DWORD attributes = ::GetFileAttributesW(ExtendedPathOf(folder.empty() ? "." : folder).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    DWORD flags = 0;
+    if (::GetVolumeInformationByHandleW(folder.Native(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+        (flags & FILE_READ_ONLY_VOLUME))
+        return TFolderWrite::ReadOnlyFileSystem;
+    return TFolderWrite::Writable;
+}
+
+// A save moves the old file aside when it cannot take its name: the read-only attribute does not stop it.
+bool MayReplace(const TReadFile&)
+{
+    return true;
+}
+
+// Only a folder or a link (a reparse point) at the name stops the move of the new file over it.
+bool MayReplaceIn(const TFileHandle& folder, const std::string& name)
+{
+    const HANDLE h = OpenRelative(folder.Native(), name,
+                                  {FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_OPEN, FILE_OPEN_REPARSE_POINT});
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+    ::CloseHandle(h);
+    return !known || !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// The copy and the file are created with the original's access list; the owner is the one who saves.
+bool MayKeepOwner(const TFileHandle&, const FileAccess&)
+{
+    return true;
 }

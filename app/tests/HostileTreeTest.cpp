@@ -227,6 +227,7 @@ TEST_F(HostileTree, FileDeeperThanThePathLimitIsPatched)
     ASSERT_GT(path.size(), 4096u);
     ASSERT_EQ(Search(dir_), std::vector<std::string>{path});
     TMemoLines work;
+    EXPECT_EQ(PlanPrefsLines(work, path), PrefsPatched) << "the dry run goes by the open folder too";
     EXPECT_EQ(PatchPrefsLines(work, path), PrefsPatched);
     work.LoadFromFile(path);
     EXPECT_EQ(work.Text(), "a\r\n" + Line + "\r\n");

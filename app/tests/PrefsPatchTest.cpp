@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "FileIO.h"
 #include "prefspatch.h"
 
 #include "TestFiles.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -433,18 +435,42 @@ TEST_F(PrefsDir, FileBehindALinkIsNeverRead)
     EXPECT_FALSE(fs::exists(link + ".bak"));
 }
 
-TEST_F(PrefsDir, FileThatCannotBeReplacedKeepsItsTextAndTheCopyHoldsThePatch)
+// That the file cannot be replaced is known before anything is written: no copy is made for nothing.
+TEST_F(PrefsDir, FileThatCannotBeReplacedKeepsItsTextAndGetsNoCopy)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "making a file immutable needs root";
     const std::string path = Prefs("a\n");
     if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "this file system has no immutable flag";
+    const std::string planned = MessageOf<EFCreateError>([&] { PlanPrefsLines(work_, path); });
     const std::string message = MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); });
     std::system(("chattr -i '" + path + "'").c_str());
+    EXPECT_EQ(planned, "Cannot create file " + path);
     EXPECT_EQ(message, "Cannot create file " + path);
     EXPECT_EQ(ReadRaw(path), "a\n");
-    EXPECT_EQ(ReadRaw(path + ".bak"), "a\r\n" + Line + "\r\n");
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// A disk that fails while the file is read gives an error, never a shorter text: not "already" for a file
+// whose line lies past the failure, and no patch of a file read only in part.
+TEST_F(PrefsDir, AReadErrorIsAnErrorNeverAShorterFile)
+{
+    const std::string filler = "user_pref(\"filler\", \"" + std::string(100000, 'f') + "\");\n";
+    const std::string done = Prefs(filler + Line + "\n", "done/prefs.js");
+    const std::string open = Prefs(filler, "open/prefs.js");
+    for (const std::string& path : {done, open}) {
+        for (const bool dryRun : {true, false}) {
+            int reads = 0;
+            SetReadFaultHook([&] { return ++reads == 2 ? EIO : 0; });
+            const std::string message =
+                MessageOf<EFOpenError>([&] { dryRun ? PlanPrefsLines(work_, path) : PatchPrefsLines(work_, path); });
+            SetReadFaultHook(nullptr);
+            EXPECT_EQ(message, "Cannot open file " + path) << (dryRun ? "dry run" : "run");
+            EXPECT_FALSE(fs::exists(path + ".bak"));
+        }
+    }
+    EXPECT_EQ(ReadRaw(open), filler);
 }
 
 TEST_F(PrefsDir, FullDiskIsAStreamWriteErrorAndTheFileStaysWhole)

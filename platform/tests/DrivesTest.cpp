@@ -1,6 +1,7 @@
 #include "Drives.h"
 #include "MountTable.h"
 
+#include "PrivateMounts.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -36,6 +38,21 @@ TEST(MountTable, ParsesLinesWithOptionalFieldsAndEscapes)
     EXPECT_EQ(m[1].minor, 0u);
     EXPECT_EQ(m[2].mountPoint, "/proc");
     EXPECT_EQ(m[2].fsType, "proc");
+}
+
+// A bind mount made read-only says so in the mount's own options; a file system mounted read-only in its
+// super block's options, the last field.
+TEST(MountTable, ReadOnlyFromEitherOptionList)
+{
+    const auto m = ParseMountInfo(
+        "30 1 8:1 / /rw rw,relatime - ext4 /dev/sda1 rw\n"
+        "31 1 8:1 /x /bind ro,relatime - ext4 /dev/sda1 rw\n"
+        "32 1 7:0 / /img rw,relatime - squashfs /dev/loop0 ro,errors=continue\n"
+        "33 1 8:2 / /opts rw,relatime - ext4 /dev/sda2 rw,errors=remount-ro\n"
+        "34 1 8:3 / /nosuper rw - ext4 /dev/sda3\n");
+    ASSERT_EQ(m.size(), 5u);
+    EXPECT_EQ((std::vector<bool>{m[0].readOnly, m[1].readOnly, m[2].readOnly, m[3].readOnly, m[4].readOnly}),
+              (std::vector<bool>{false, true, true, false, false}));
 }
 
 TEST(MountTable, MountPointsBelowAreSpelledFromTheStart)
@@ -134,14 +151,65 @@ TEST(DriveTable, PseudoFileSystemsNeverCrowdOutADisk)
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[1].root, "/home/");
     EXPECT_EQ(table[1].letter, 'B');
+}
 
+// Letters are only names on Linux: a machine with more disks than letters has every one of them searched.
+TEST(DriveTable, DisksPastZAreKeptWithoutALetterAndAllSearched)
+{
     std::vector<TMountEntry> disks;
     for (int i = 0; i < 30; ++i)
         disks.push_back(Mount("/d" + std::to_string(i), "ext4"));
     const auto full = DriveTableOf(disks, DiskIfExt4);
-    ASSERT_EQ(full.size(), 26u);
-    EXPECT_EQ(full.back().letter, 'Z');
-    EXPECT_EQ(full.back().root, "/d25/");
+    ASSERT_EQ(full.size(), 30u);
+    EXPECT_EQ(full[25].letter, 'Z');
+    EXPECT_EQ(full[25].root, "/d25/");
+    EXPECT_EQ(full[26].letter, '\0');
+    EXPECT_EQ(full[29].root, "/d29/");
+
+    ReplaceDriveTable(full);
+    std::vector<std::string> searched;
+    for (const std::string& root : FixedDriveRoots())
+        searched.push_back(root);
+    RestoreDriveTable();
+    ASSERT_EQ(searched.size(), 30u);
+    EXPECT_EQ(searched.front(), "/d0/");
+    EXPECT_EQ(searched.back(), "/d29/");
+}
+
+TEST(DriveTable, FixedDrivesAreSearchedInLetterOrder)
+{
+    ReplaceDriveTable({{'\0', "/past/", DRIVE_FIXED},
+                       {'D', "/d/", DRIVE_FIXED},
+                       {'B', "/b/", DRIVE_CDROM},
+                       {'A', "/a/", DRIVE_FIXED}});
+    const std::vector<std::string> roots = FixedDriveRoots();
+    RestoreDriveTable();
+    EXPECT_EQ(roots, (std::vector<std::string>{"/a/", "/d/", "/past/"}));
+}
+
+// A read-only file system is no drive to patch: it takes no letter, so a writable disk after it keeps its place.
+TEST(DriveTable, ReadOnlyFileSystemsTakeNoLetter)
+{
+    std::vector<TMountEntry> mounts{Mount("/", "ext4")};
+    for (const char* type : {"squashfs", "iso9660", "erofs", "udf", "cramfs", "romfs"})
+        mounts.push_back(Mount(std::string("/ro/") + type, type));
+    TMountEntry roBind = Mount("/srv/ro", "ext4");
+    roBind.readOnly = true;
+    mounts.push_back(roBind);
+    TMountEntry remountedRo = Mount("/home", "ext4");
+    mounts.push_back(remountedRo);
+    remountedRo.readOnly = true;
+    mounts.push_back(remountedRo);  // mounted over by a read-only mount: the one on top counts
+    TMountEntry writableOverRo = Mount("/data", "ext4");
+    writableOverRo.readOnly = true;
+    mounts.push_back(writableOverRo);
+    writableOverRo.readOnly = false;
+    mounts.push_back(writableOverRo);
+    const auto table = DriveTableOf(mounts, DiskIfExt4);
+    std::vector<std::string> roots;
+    for (const TDriveEntry& e : table)
+        roots.push_back(std::string(1, e.letter) + e.root);
+    EXPECT_EQ(roots, (std::vector<std::string>{"A/", "B/data/"}));
 }
 
 TEST(DriveTable, ReplacedTableAnswersUntilRestored)
@@ -204,4 +272,33 @@ TEST(DriveTable, FollowsMountsMadeWhileTheProgramRuns)
     EXPECT_EQ(letterOf(), '-') << "an unmounted file system keeps its letter";
     EXPECT_EQ(GetDriveTypeA(root), DRIVE_NO_ROOT_DIR);
     fs::remove_all(at.parent_path());
+}
+
+// The machine's own table, read from mountinfo: a disk mounted read-only, or shown again through a
+// read-only bind mount, is no fixed drive and takes no letter.
+TEST(DriveTable, MachineTableLeavesOutReadOnlyMounts)
+{
+    using namespace privatemounts;
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path dir = testfiles::FreshTestFolder("drives");
+    const std::string failure = InPrivateMounts([&]() -> std::string {
+        RestoreDriveTable();
+        MountExt4Image(dir / "disk.img", dir / "disk", 8);
+        BindMount(dir / "disk", dir / "readonly", true);
+        const auto searched = [](const fs::path& at) {
+            const std::vector<std::string> roots = FixedDriveRoots();
+            return std::find(roots.begin(), roots.end(), at.string() + "/") != roots.end();
+        };
+        if (!searched(dir / "disk"))
+            return "a writable disk is not searched";
+        if (searched(dir / "readonly") || GetDriveTypeA((dir / "readonly").string() + "/") != DRIVE_NO_ROOT_DIR)
+            return "a read-only bind mount is a drive";
+        privatemounts::Run("mount -o remount,ro " + Quoted((dir / "disk").string()));
+        if (searched(dir / "disk"))
+            return "a disk remounted read-only is still searched";
+        return "";
+    });
+    fs::remove_all(dir);
+    EXPECT_EQ(failure, "");
 }

@@ -2,10 +2,13 @@
 #include "FileIO.h"
 #include "LineLists.h"
 
+#include "PrivateMounts.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,4 +166,86 @@ TEST_F(FileIO, AFullDiskIsAStreamWriteError)
     for (const auto& e : fs::directory_iterator(mnt))
         names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"prefs.js"}) << "the temporary file is removed";
+}
+
+// A read error is an error wherever it comes, the last read that finds the end included: never a shorter
+// file, and the text loaded before stays.
+TEST_F(FileIO, AReadErrorIsNeverTheEndOfTheFile)
+{
+    const fs::path file = dir_ / "prefs.js";
+    WriteRaw(file, std::string(200000, 'x'));  // a few reads, then one that finds the end
+    for (const int failAt : {1, 2, 4, 5}) {
+        int reads = 0;
+        SetReadFaultHook([&] { return ++reads == failAt ? EIO : 0; });
+        TMemoLines memo;
+        memo.SetText("before");
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { memo.LoadFromFile(file); }), "Cannot open file " + file.string())
+            << "read " << failAt;
+        EXPECT_EQ(memo.Text(), "before");
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(file); }), "(nothing raised)")
+            << "the fault is made once: " << failAt;
+    }
+    SetReadFaultHook(nullptr);
+}
+
+namespace {
+
+std::vector<std::string> NamesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// No temporary file stays behind: none is made in a folder that would keep it (append-only), and one made
+// is removed when the rename over the name is refused (an immutable file there).
+TEST_F(FileIO, NoTemporaryFileStaysBehind)
+{
+    using namespace privatemounts;
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string failure = InPrivateMounts([&]() -> std::string {
+        const fs::path disk = dir_ / "disk";
+        MountExt4Image(dir_ / "disk.img", disk, 8);
+        const fs::path appendOnly = disk / "appendonly" / "prefs.js";
+        const fs::path immutable = disk / "immutable" / "prefs.js";
+        for (const fs::path& p : {appendOnly, immutable})
+            WriteRaw(p, "old");
+        privatemounts::Run("chattr +a " + Quoted(appendOnly.parent_path().string()));
+        privatemounts::Run("chattr +i " + Quoted(immutable.string()));
+        std::string failures;
+        const std::string kept = MessageOf<ECannotChange>([&] { WriteFileBytes(appendOnly.string(), "new"); });
+        if (kept != "folder not writable")
+            failures += " append-only folder: " + kept + ";";
+        const std::string refused = MessageOf<EFCreateError>([&] { WriteFileBytes(immutable.string(), "new"); });
+        if (refused != "Cannot create file " + immutable.string())
+            failures += " immutable file: " + refused + ";";
+        for (const fs::path& p : {appendOnly, immutable})
+            if (NamesIn(p.parent_path()) != std::vector<std::string>{"prefs.js"} || ReadRaw(p) != "old")
+                failures += " left behind in " + p.parent_path().string() + ";";
+        return failures;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// On a read-only file system the save says so, as the reason the file cannot be changed.
+TEST_F(FileIO, AReadOnlyFileSystemIsAReasonNotAnError)
+{
+    using namespace privatemounts;
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string failure = InPrivateMounts([&]() -> std::string {
+        const fs::path disk = dir_ / "disk";
+        MountTmpfs(disk);
+        WriteRaw(disk / "prefs.js", "old");
+        BindMount(disk, dir_ / "readonly", true);
+        const std::string reason =
+            MessageOf<ECannotChange>([&] { WriteFileBytes((dir_ / "readonly" / "prefs.js").string(), "new"); });
+        return reason == "read-only file system" ? "" : reason;
+    });
+    EXPECT_EQ(failure, "");
 }

@@ -144,6 +144,22 @@ TEST_F(TempDir, LongLinesAreReadWhole)
     EXPECT_EQ(memo.Strings(2), "end");
 }
 
+// A file is read in pieces: a CR LF split between two of them is one line break, a CR that ends one
+// piece before a byte that is no LF is a break of its own, wherever the pieces end.
+TEST_F(TempDir, LineBreaksAcrossTheReadsOfALargeFile)
+{
+    for (const size_t at : {size_t{65535}, size_t{65536}, size_t{65537}, size_t{131072}}) {
+        const std::string head(at - 1, 'x');  // the CR is byte `at` - 1
+        for (const auto& [tail, text] : std::vector<std::pair<std::string, std::string>>{
+                 {"\r\ny\n", "\r\ny\r\n"}, {"\rz", "\r\nz"}, {"\r", "\r\n"}, {"\n\r", "\r\n\r\n"}}) {
+            WriteRaw(dir_ / "split", head + tail);
+            TMemoLines memo;
+            memo.LoadFromFile((dir_ / "split").string());
+            EXPECT_TRUE(memo.Text() == head + text) << "break at " << at << ": " << memo.Text().substr(head.size());
+        }
+    }
+}
+
 TEST_F(TempDir, CapacityIsEnforcedOnLoadAndAdd)
 {
     WriteRaw(dir_ / "big", std::string(100, 'x') + "\n");  // 102 bytes once normalised
