@@ -198,8 +198,13 @@ private:
         TextSortKey key;
         TQueuedDir dir;
     };
+    // Paths that compare equal (differing only in letter case) come in the order of their bytes.
     struct ComesLater {
-        bool operator()(const Keyed& a, const Keyed& b) const { return Compare(a, b) > 0; }
+        bool operator()(const Keyed& a, const Keyed& b) const
+        {
+            const int r = Compare(a, b);
+            return r != 0 ? r > 0 : a.dir.path > b.dir.path;
+        }
         static int Compare(const Keyed& a, const Keyed& b)
         {
             if (a.keyed && b.keyed)
@@ -317,6 +322,14 @@ bool IsUnreadable(const TDirError& error)
     return error.Code == ERROR_READ_FAULT || error.Code == ERROR_TOO_MANY_OPEN_FILES;
 }
 
+// Matches in the order of the line-list comparison; two that compare equal (names that differ only in
+// letter case) are both kept, in the order of their bytes, so that each is handled.
+bool ComesBefore(const std::string& a, const std::string& b)
+{
+    const int r = CompareText(a, b);
+    return r != 0 ? r < 0 : a < b;
+}
+
 }  // namespace
 
 void TzkFindFile::Skip(const std::string& path, TSkipKind kind, const std::string& reason)
@@ -400,16 +413,15 @@ void TzkFindFile::ScanDirectory(const std::string& path, std::shared_ptr<TDirect
         Skip(dir, skUnreadable, failure.Text);
         return;
     }
-    std::unique_ptr<TStringList> sorted;
-    if (Sorted) {
-        sorted = std::make_unique<TStringList>();
-        sorted->SetSorted(true);
-    }
+    std::vector<std::string> sorted;
     TSearchRec rec;
     int found = ownSearch ? FindFirst(dir + Filter, SearchAttr, rec) : FindFirstIn(listing, Filter, SearchAttr, rec);
     while (found == 0) {
         if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
-            (sorted ? sorted.get() : Files)->Add(dir + rec.Name);
+            if (Sorted)
+                sorted.push_back(dir + rec.Name);
+            else
+                Files->Add(dir + rec.Name);
             if (rec.Attr & faDirectory)
                 ++DirCount;
             else
@@ -418,9 +430,9 @@ void TzkFindFile::ScanDirectory(const std::string& path, std::shared_ptr<TDirect
         }
         found = FindNext(rec);
     }
-    if (sorted)
-        for (int i = 0; i < sorted->Count(); ++i)
-            Files->Add(sorted->Strings(i));
+    std::sort(sorted.begin(), sorted.end(), ComesBefore);
+    for (const std::string& match : sorted)
+        Files->Add(match);
     FindClose(rec);
     if (listing)
         for (const TDirectory::TUnexamined& entry : listing->Unexamined())

@@ -196,13 +196,9 @@ TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
     Record(f);
     f.Execute();
     const std::string D = "R/" + deep;
-    auto visited = Visited();
-    ASSERT_EQ(visited.size(), 7u);
-    // "E" and "e" compare equal and may come in either order.
-    if (visited[2] == R + "/" + deep + "/E/")
-        std::swap(visited[2], visited[3]);
-    EXPECT_EQ(visited,
-              Rooted({D + "/", D + "/d/", D + "/e/", D + "/E/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
+    // "E" and "e" compare equal and come in the order of their bytes.
+    EXPECT_EQ(Visited(),
+              Rooted({D + "/", D + "/d/", D + "/E/", D + "/e/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
 }
 
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
@@ -615,19 +611,39 @@ TEST_F(Tree, DirectoryOptionWithRecurseListsAndWalks)
     EXPECT_EQ(f.FileCount, 1);
 }
 
-TEST_F(Tree, CaseVariantsInOneFolder)
+// Names that differ only in letter case compare equal, yet each is a file of its own to handle: all are
+// listed, those that compare equal in the order of their bytes.
+TEST_F(Tree, CaseVariantsInOneFolderAreAllListed)
 {
-    Make({"prefs.js=10", "PREFS.JS=20"});
+    Make({"prefs.js=10", "PREFS.JS=20", "Prefs.js=5", "a.js", "z.js"});
     for (bool sorted : {true, false}) {
         TzkFindFile f(nullptr);
         f.Directory = R;
-        f.Filter = "prefs.js";
+        f.Filter = "*.js";
         f.Sorted = sorted;
         f.Execute();
-        EXPECT_EQ(f.Files->Count(), sorted ? 1 : 2) << "sorted " << sorted;
-        EXPECT_EQ(f.FileCount, 2);
-        EXPECT_EQ(f.TotalSize, 30u);
+        auto items = Items(*f.Files);
+        if (!sorted)
+            std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+                return CompareText(a, b) != 0 ? CompareText(a, b) < 0 : a < b;
+            });
+        EXPECT_EQ(items, Rooted({"R/a.js", "R/PREFS.JS", "R/Prefs.js", "R/prefs.js", "R/z.js"})) << "sorted " << sorted;
+        EXPECT_EQ(f.FileCount, 5);
+        EXPECT_EQ(f.TotalSize, 35u + 2 * 4);
     }
+}
+
+// Folders whose paths compare equal are visited in the order of their bytes, so that a walk's order never
+// depends on the order the file system gives.
+TEST_F(Tree, CaseVariantsOfFoldersAreVisitedInByteOrder)
+{
+    Make({"sub/x/", "Sub/", "SUB/y/"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/SUB/", "R/Sub/", "R/sub/", "R/sub/x/", "R/SUB/y/"}));
 }
 
 TEST_F(Tree, SizeAddsItsLow32Bits)
