@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <deque>
 #include <iterator>
 #include <list>
@@ -53,7 +54,9 @@ struct TzkFindFile::TQueuedDir {
     size_t nameStart = 0;
 };
 
-// The open folders of a walk, least recently used closed first, as bfs keeps its descriptors.
+// The open folders of a walk, least recently used closed first, as bfs keeps its descriptors. When the
+// process runs out of handles, the least recently used half is closed and fewer are kept from then on, so
+// that a low limit on open files costs reopenings, never a folder.
 class TzkFindFile::TOpenFolders {
 public:
     // Makes the node's handle the most recently used one.
@@ -67,17 +70,36 @@ public:
         recent_.push_front(node);
         node->recent = recent_.begin();
         node->inRecent = true;
-        if (recent_.size() > MaxOpenFolders) {
-            const std::shared_ptr<TFolderNode> oldest = recent_.back();
-            recent_.pop_back();
-            oldest->inRecent = false;
-            oldest->handle.reset();
-        }
+        while (recent_.size() > limit_)
+            CloseOldest();
+    }
+
+    // After running out of handles: closes the least recently used half of the kept ones (the last one
+    // too), and keeps at most half as many from now on; false when there is none left to close.
+    bool CloseSome()
+    {
+        if (recent_.empty())
+            return false;
+        const size_t keep = recent_.size() / 2;
+        limit_ = std::max<size_t>(1, keep);
+        while (recent_.size() > keep)
+            CloseOldest();
+        return true;
+    }
+
+    // Runs `open` (which answers a TDirError code) again while it runs out of handles and some can be closed.
+    template <typename Open>
+    int Retrying(Open open)
+    {
+        int code = open();
+        while (code == ERROR_TOO_MANY_OPEN_FILES && CloseSome())
+            code = open();
+        return code;
     }
 
     // The open handle of a folder, reopened from its nearest open ancestor when it was closed; empty when
-    // a folder on the way has gone, or is now a link or something else.
-    std::shared_ptr<TDirHandle> HandleOf(const std::shared_ptr<TFolderNode>& node)
+    // a folder on the way has gone, is now a link or something else, or cannot be opened (`why` says which).
+    std::shared_ptr<TDirHandle> HandleOf(const std::shared_ptr<TFolderNode>& node, TDirError& why)
     {
         std::vector<std::shared_ptr<TFolderNode>> closed;
         std::shared_ptr<TFolderNode> open = node;
@@ -90,16 +112,30 @@ public:
         std::shared_ptr<TDirHandle> handle = open->handle;
         Keep(open, handle);
         for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
-            handle = TDirHandle::OpenSubfolder(*handle, (*it)->name.c_str());
-            if (!handle)
+            std::shared_ptr<TDirHandle> sub;
+            Retrying([&] {
+                sub = TDirHandle::OpenSubfolder(*handle, (*it)->name.c_str(), &why);
+                return sub ? 0 : why.Code;
+            });
+            if (!sub)
                 return nullptr;
+            handle = std::move(sub);
             Keep(*it, handle);
         }
         return handle;
     }
 
 private:
+    void CloseOldest()
+    {
+        const std::shared_ptr<TFolderNode> oldest = recent_.back();
+        recent_.pop_back();
+        oldest->inRecent = false;
+        oldest->handle.reset();
+    }
+
     std::list<std::shared_ptr<TFolderNode>> recent_;
+    size_t limit_ = MaxOpenFolders;
 };
 
 // The directories still to visit, as one list: the folders queued at its front by the current step, then
@@ -162,16 +198,22 @@ private:
         TextSortKey key;
         TQueuedDir dir;
     };
+    // Paths that compare equal (differing only in letter case) come in the order of their bytes.
     struct ComesLater {
         bool operator()(const Keyed& a, const Keyed& b) const
         {
+            const int r = Compare(a, b);
+            return r != 0 ? r > 0 : a.dir.path > b.dir.path;
+        }
+        static int Compare(const Keyed& a, const Keyed& b)
+        {
             if (a.keyed && b.keyed)
-                return CompareTextSortKeys(a.key, b.key) > 0;
+                return CompareTextSortKeys(a.key, b.key);
             const std::string_view x = a.dir.path, y = b.dir.path;
             const size_t same = CommonLength(x, y);
             const size_t cut = same == 0 ? 0 : x.rfind(PathDelim, same - 1) + 1;  // npos + 1 is 0
-            return (a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
-                                     : CompareText(x.substr(cut), y.substr(cut))) > 0;
+            return a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
+                                    : CompareText(x.substr(cut), y.substr(cut));
         }
     };
 
@@ -260,7 +302,7 @@ void TzkFindFile::Execute()
         if (Recurse)
             ScanTree(Directory);
         else
-            ScanDirectory(Directory);
+            ScanDirectory(Directory, nullptr, {});
     }
     if (AfterExecute)
         AfterExecute(this);
@@ -271,11 +313,37 @@ bool TzkFindFile::PassesReadOnlyRule(int attr) const
     return !(StrictRO && (SearchAttr & faReadOnly) == 0 && (attr & faReadOnly) != 0);
 }
 
+namespace {
+
+// Whether a folder that could not be opened or read is left out for a reason its user must hear of: not
+// access denied, nor a folder that has gone or turned into a link or something else meanwhile.
+bool IsUnreadable(const TDirError& error)
+{
+    return error.Code == ERROR_READ_FAULT || error.Code == ERROR_TOO_MANY_OPEN_FILES;
+}
+
+// Matches in the order of the line-list comparison; two that compare equal (names that differ only in
+// letter case) are both kept, in the order of their bytes, so that each is handled.
+bool ComesBefore(const std::string& a, const std::string& b)
+{
+    const int r = CompareText(a, b);
+    return r != 0 ? r < 0 : a < b;
+}
+
+}  // namespace
+
+void TzkFindFile::Skip(const std::string& path, TSkipKind kind, const std::string& reason)
+{
+    if (OnSkipPath)
+        OnSkipPath(this, path, kind, reason);
+}
+
 void TzkFindFile::ScanTree(const std::string& path)
 {
     const std::string start = WithTrailingSeparator(path);
     TWorkList workList(MountPointsBelow(start, ReadMountTable()));
     TOpenFolders openFolders;
+    std::optional<TVolumeId> drive;  // the volume of the start: every folder listed must be on it
     workList.Add({start, nullptr, 0}, false);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
@@ -283,18 +351,29 @@ void TzkFindFile::ScanTree(const std::string& path)
         // through a link its caller named; a folder found by the walk never is.
         auto listing = std::make_shared<TDirectory>();
         auto folder = std::make_shared<TFolderNode>();
+        TDirError failure;
         folder->parent = std::move(dir.parent);
-        if (folder->parent) {
-            folder->name = dir.path.substr(dir.nameStart);
-            if (const auto parent = openFolders.HandleOf(folder->parent))
-                listing->OpenAt(parent, folder->name.c_str());
+        if (!folder->parent) {
+            if (openFolders.Retrying([&] { return listing->Open(dir.path, true); }) == 0)
+                drive = listing->Volume();
         } else {
-            listing->Open(dir.path, true);
+            folder->name = dir.path.substr(dir.nameStart);
+            if (const auto parent = openFolders.HandleOf(folder->parent, failure))
+                openFolders.Retrying([&] { return listing->OpenAt(parent, folder->name.c_str(), &drive.value()); });
         }
-        if (listing->Handle())
-            openFolders.Keep(folder, listing->Handle());
-        AddSubdirectories(workList, dir.path, *listing, folder);
-        ScanDirectory(dir.path, listing);
+        if (failure.Code == 0)
+            failure = listing->Error();
+        if (failure.Code == ERROR_NOT_SAME_DEVICE) {
+            // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
+            Skip(WithTrailingSeparator(dir.path), skOtherDrive, failure.Text);
+        } else {
+            if (listing->Handle() && failure.Code == 0)
+                openFolders.Keep(folder, listing->Handle());
+            else
+                listing = std::make_shared<TDirectory>();  // nothing of it is listed
+            AddSubdirectories(workList, dir.path, *listing, folder);
+            ScanDirectory(dir.path, listing, failure);
+        }
         workList.Settle(Sorted);
         if (Aborted)
             break;
@@ -316,25 +395,33 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
     }
 }
 
-void TzkFindFile::ScanDirectory(const std::string& path, const std::shared_ptr<TDirectory>& listing)
+void TzkFindFile::ScanDirectory(const std::string& path, std::shared_ptr<TDirectory> listing, TDirError failure)
 {
     const std::string dir = WithTrailingSeparator(path);
     if (OnNewPath)
         OnNewPath(this, dir, Aborted);
     if (Aborted)
         return;
-    std::unique_ptr<TStringList> sorted;
-    if (Sorted) {
-        sorted = std::make_unique<TStringList>();
-        sorted->SetSorted(true);
-    }
-    TSearchRec rec;
     // A filter naming a subfolder searches there, so it needs a search of its own.
-    int found = listing && Filter.find(PathDelim) == std::string::npos ? FindFirstIn(listing, Filter, SearchAttr, rec)
-                                                                       : FindFirst(dir + Filter, SearchAttr, rec);
+    const bool ownSearch = Filter.find(PathDelim) != std::string::npos;
+    if (!listing && !ownSearch) {
+        listing = std::make_shared<TDirectory>();
+        listing->Open(dir);
+        failure = listing->Error();
+    }
+    if (IsUnreadable(failure)) {
+        Skip(dir, skUnreadable, failure.Text);
+        return;
+    }
+    std::vector<std::string> sorted;
+    TSearchRec rec;
+    int found = ownSearch ? FindFirst(dir + Filter, SearchAttr, rec) : FindFirstIn(listing, Filter, SearchAttr, rec);
     while (found == 0) {
         if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
-            (sorted ? sorted.get() : Files)->Add(dir + rec.Name);
+            if (Sorted)
+                sorted.push_back(dir + rec.Name);
+            else
+                Files->Add(dir + rec.Name);
             if (rec.Attr & faDirectory)
                 ++DirCount;
             else
@@ -343,8 +430,11 @@ void TzkFindFile::ScanDirectory(const std::string& path, const std::shared_ptr<T
         }
         found = FindNext(rec);
     }
-    if (sorted)
-        for (int i = 0; i < sorted->Count(); ++i)
-            Files->Add(sorted->Strings(i));
+    std::sort(sorted.begin(), sorted.end(), ComesBefore);
+    for (const std::string& match : sorted)
+        Files->Add(match);
     FindClose(rec);
+    if (listing)
+        for (const TDirectory::TUnexamined& entry : listing->Unexamined())
+            Skip(dir + entry.Name, skUnreadable, entry.Text);
 }

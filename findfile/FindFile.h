@@ -10,6 +10,7 @@
 #include <string>
 
 class TDirectory;
+struct TDirError;
 
 // The special attributes a listed entry may carry, in the order of their bits.
 enum TAttrOption { ffReadOnly, ffHidden, ffSysFile, ffVolumeID, ffDirectory };
@@ -44,7 +45,10 @@ enum TSkipKind {
     skOtherDrive,  // another file system is mounted there (or was moved there during the walk)
     skUnreadable,  // it could not be opened or read for a reason other than access denied or gone
 };
-// Raised for a folder the walk leaves out; Reason is the system's text ("Input/output error", ...).
+// Raised for a folder the walk leaves out, its path ending in "/" as OnNewPath's; Reason is the system's text
+// ("Input/output error", ...), or "not on the searched drive". Mount points the system's mount table names when
+// the walk begins are left out without it: they are other drives by design, not surprises. An entry whose
+// type or attributes cannot be read is raised too, as skUnreadable with its own path.
 using TSkipPathEvent =
     std::function<void(TObject* Sender, const std::string& Path, TSkipKind Kind, const std::string& Reason)>;
 
@@ -89,10 +93,13 @@ private:
 
     // Walks the tree below `path`, each folder opened through its parent's open handle.
     void ScanTree(const std::string& path);
-    // Lists the matches of one directory; `listing` is its entries when the walk has read them already.
-    void ScanDirectory(const std::string& path, const std::shared_ptr<TDirectory>& listing = nullptr);
+    // Lists the matches of one directory; `listing` is its entries when the walk has read them already, or
+    // has failed to (`failure`).
+    void ScanDirectory(const std::string& path, std::shared_ptr<TDirectory> listing, TDirError failure);
     // Queues the subfolders of `listing`, the open folder `folder`.
     void AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
                            const std::shared_ptr<TFolderNode>& folder);
     bool PassesReadOnlyRule(int attr) const;
+    // Raises OnSkipPath for a folder (or an entry) left out.
+    void Skip(const std::string& path, TSkipKind kind, const std::string& reason);
 };

@@ -1,8 +1,11 @@
 // Stand-in for the run-time library's directory search (FindFirst/FindNext/FindClose) over the system's directories.
 #pragma once
 
+#include "FileIO.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +32,18 @@ constexpr char PathDelim = '/';
 // header first: the system defines the same names, with the same values, as macros.)
 enum : int {
     ERROR_FILE_NOT_FOUND = 2,
-    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_PATH_NOT_FOUND = 3,       // gone, or a link or something else than a folder now
+    ERROR_TOO_MANY_OPEN_FILES = 4,  // this process (or the system) has no handle left
     ERROR_ACCESS_DENIED = 5,
+    ERROR_NOT_SAME_DEVICE = 17,  // on another volume than the walk's
     ERROR_NO_MORE_FILES = 18,
+    ERROR_READ_FAULT = 30,  // any other failure to open or read it: an I/O error, a damaged file system ...
+};
+
+// Why a folder or an entry could not be opened or read: one of the codes above and the system's own words.
+struct TDirError {
+    int Code = 0;      // 0 when nothing failed
+    std::string Text;  // "Input/output error", "Too many open files" ...
 };
 
 // An open directory that a walk may share: its subfolders are opened relative to it, which spares the
@@ -63,8 +75,9 @@ public:
     std::string Path;
 #endif
     // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
-    // a symbolic link or anything but a folder.
-    static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name);
+    // a symbolic link or anything but a folder, or could not be opened (`why` then says why).
+    static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name,
+                                                     TDirError* why = nullptr);
     // How many are open in this thread, so that a walk can bound the descriptors it keeps.
     static int Live()
     {
@@ -86,13 +99,20 @@ public:
     TDirectory(const TDirectory&) = delete;
     TDirectory& operator=(const TDirectory&) = delete;
 
-    // Reads the directory; 0 on success, else ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED and no entries.
-    // With followLink false a symbolic link at `path` is refused rather than followed.
+    // Reads the directory; 0 on success, else the code of Error() and no entries: ERROR_PATH_NOT_FOUND
+    // (gone, not a folder), ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES or ERROR_READ_FAULT (any other
+    // failure to open or read it). With followLink false a symbolic link at `path` is refused rather than followed.
     int Open(const std::string& path, bool followLink = true);
-    // The same for the entry `name` of an open directory, never through a symbolic link.
-    int OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name);
-    // The open directory, to open its subfolders relative to it; empty when it could not be opened.
+    // The same for the entry `name` of an open directory, never through a symbolic link. With `drive`, a
+    // folder that is on another volume (a file system mounted there) is closed unread: ERROR_NOT_SAME_DEVICE.
+    int OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive = nullptr);
+    // The open directory, to open its subfolders relative to it; empty when it could not be opened or read.
     const std::shared_ptr<TDirHandle>& Handle() const { return handle_; }
+    // The volume the open directory is on; nullopt when the system cannot tell, and then the directory
+    // counts as unreadable: Error() says why, and its entries are dropped.
+    std::optional<TVolumeId> Volume();
+    // Why the last Open or OpenAt failed.
+    const TDirError& Error() const { return error_; }
 
     // How many entries were read.
     size_t Count() const { return types_.size(); }
@@ -107,17 +127,30 @@ public:
     // root, which may write anything, no write bit at all or the immutable attribute.
     bool Describe(size_t i, int& attr, uint32_t& size);
 
+    // An entry that could not be looked at (its type or attributes) for another reason than having gone.
+    struct TUnexamined {
+        std::string Name;
+        std::string Text;  // the system's words
+    };
+    // The entries IsSubdirectory and Describe could not look at so far, each once.
+    const std::vector<TUnexamined>& Unexamined() const { return unexamined_; }
+
 private:
 #if defined(_WIN32)
     int Read(std::shared_ptr<TDirHandle> folder);
+    void Fail(const TDirError& error);
     std::vector<int> attrs_;
     std::vector<uint32_t> sizes_;
 #else
     int Read(int fd);
+    void NoteUnexamined(size_t i, int err);
+    void Fail(const TDirError& error);
     int fd_ = -1;
 #endif
 
     std::shared_ptr<TDirHandle> handle_;
+    TDirError error_;
+    std::vector<TUnexamined> unexamined_;
     std::vector<char> names_;           // every name, each followed by a zero byte
     std::vector<uint32_t> offsets_;     // start of each name, plus one past the last
     std::vector<unsigned char> types_;  // the d_type of each entry, refined by fstatat where it was unknown

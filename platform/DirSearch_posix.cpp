@@ -21,10 +21,43 @@ TDirHandle::~TDirHandle()
     --live_;
 }
 
-std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name)
+namespace {
+
+// The code a walk tells failures apart by: gone or no longer a folder, refused, out of handles, or the rest.
+int CodeOf(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+        return ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+        return ERROR_READ_FAULT;
+    }
+}
+
+TDirError ErrorOf(int err)
+{
+    return {CodeOf(err), std::strerror(err)};
+}
+
+}  // namespace
+
+std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name, TDirError* why)
 {
     const int fd = ::openat(parent.Fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd < 0 ? nullptr : std::make_shared<TDirHandle>(fd);
+    if (fd < 0) {
+        if (why)
+            *why = ErrorOf(errno);
+        return nullptr;
+    }
+    return std::make_shared<TDirHandle>(fd);
 }
 
 namespace {
@@ -62,32 +95,72 @@ bool IsWriteProtected(int folder, const char* name, const struct statx& st)
     return (st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || immutable;
 }
 
-int ErrorOf(int err)
-{
-    return err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
-}
+// An entry whose type cannot be told, once IsSubdirectory or Describe failed to look at it.
+constexpr unsigned char Unexaminable = 0xFF;
 
 }  // namespace
+
+void TDirectory::Fail(const TDirError& error)
+{
+    error_ = error;
+    unexamined_.clear();
+    handle_.reset();
+    fd_ = -1;
+    names_.clear();
+    offsets_.assign(1, 0);
+    types_.clear();
+}
 
 int TDirectory::Open(const std::string& path, bool followLink)
 {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followLink)
         flags |= O_NOFOLLOW;
-    return Read(::open(path.empty() ? "." : path.c_str(), flags));
+    const int fd = ::open(path.empty() ? "." : path.c_str(), flags);
+    if (fd < 0) {
+        Fail(ErrorOf(errno));
+        return error_.Code;
+    }
+    return Read(fd);
 }
 
-int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name)
+int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive)
 {
-    return Read(::openat(parent->Fd(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    const int fd = ::openat(parent->Fd(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        Fail(ErrorOf(errno));
+        return error_.Code;
+    }
+    if (drive) {
+        // Asked of the open folder itself: whatever was mounted or moved there since the walk began.
+        const std::optional<TVolumeId> volume = VolumeOf(fd);
+        if (!volume || *volume != *drive) {
+            const int err = errno;
+            ::close(fd);
+            if (!volume)
+                Fail({ERROR_READ_FAULT, std::strerror(err)});
+            else
+                Fail({ERROR_NOT_SAME_DEVICE, "not on the searched drive"});
+            return error_.Code;
+        }
+    }
+    return Read(fd);
+}
+
+std::optional<TVolumeId> TDirectory::Volume()
+{
+    std::optional<TVolumeId> volume = VolumeOf(fd_);
+    if (!volume)
+        Fail({ERROR_READ_FAULT, std::strerror(errno)});
+    return volume;
 }
 
 int TDirectory::Read(int fd)
 {
-    if (fd < 0)
-        return ErrorOf(errno);
     handle_ = std::make_shared<TDirHandle>(fd);
     fd_ = fd;
+    error_ = {};
+    unexamined_.clear();
     // One buffer per thread: the walk reads directory after directory.
     thread_local std::vector<char> buf(1 << 16);
     names_.clear();
@@ -97,9 +170,15 @@ int TDirectory::Read(int fd)
         const ssize_t n = ::getdents64(fd_, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == ENOENT)
+            break;  // removed while it was read: nothing more is in it
         if (n < 0) {
-            // A directory removed while it was read yields what was read so far.
-            break;
+            // Half a folder would read as a folder without the rest: it is left out whole and said so.
+            TDirError e = ErrorOf(errno);
+            if (e.Code == ERROR_PATH_NOT_FOUND)
+                e.Code = ERROR_READ_FAULT;
+            Fail(e);
+            return error_.Code;
         }
         if (n == 0)
             break;
@@ -117,12 +196,23 @@ int TDirectory::Read(int fd)
     return 0;
 }
 
+void TDirectory::NoteUnexamined(size_t i, int err)
+{
+    types_[i] = Unexaminable;
+    // One that has gone since the folder was read, or that this user may not look at, is simply not there.
+    const int code = CodeOf(err);
+    if (code != ERROR_PATH_NOT_FOUND && code != ERROR_ACCESS_DENIED)
+        unexamined_.push_back({std::string(Name(i)), std::strerror(err)});
+}
+
 bool TDirectory::IsSubdirectory(size_t i)
 {
     if (types_[i] == DT_UNKNOWN) {
         struct stat st {};
-        if (::fstatat(fd_, names_.data() + offsets_[i], &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(fd_, names_.data() + offsets_[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            NoteUnexamined(i, errno);
             return false;
+        }
         types_[i] = TypeOfMode(st.st_mode);
     }
     return types_[i] == DT_DIR;
@@ -134,8 +224,10 @@ bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
         return false;
     const char* name = names_.data() + offsets_[i];
     struct statx st {};
-    if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_SIZE, &st) != 0)
+    if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_SIZE, &st) != 0) {
+        NoteUnexamined(i, errno);
         return false;
+    }
     types_[i] = TypeOfMode(st.stx_mode);
     if (types_[i] != DT_DIR && types_[i] != DT_REG)
         return false;

@@ -35,9 +35,42 @@ static_assert(FILE_ATTRIBUTE_READONLY == faReadOnly && FILE_ATTRIBUTE_HIDDEN == 
               FILE_ATTRIBUTE_SYSTEM == faSysFile && FILE_ATTRIBUTE_DIRECTORY == faDirectory &&
               FILE_ATTRIBUTE_ARCHIVE == faArchive);
 
-int ErrorOf(DWORD err)
+// The code a walk tells failures apart by: gone or no longer a folder, refused, out of handles, or the rest.
+int CodeOf(DWORD err)
 {
-    return err == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    switch (err) {
+    case ERROR_ACCESS_DENIED:
+        return ERROR_ACCESS_DENIED;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_NAME:
+    case ERROR_DELETE_PENDING:
+        return ERROR_PATH_NOT_FOUND;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+        return ERROR_READ_FAULT;
+    }
+}
+
+// The system's own words for an error code, without the line break it ends them with.
+std::string SystemText(DWORD err)
+{
+    wchar_t* text = nullptr;
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n ? std::wstring(text, n) : L"error " + std::to_wstring(err);
+    ::LocalFree(text);
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
+        words.pop_back();
+    return Utf8Of(words);
+}
+
+TDirError ErrorOf(DWORD err)
+{
+    return {CodeOf(err), SystemText(err)};
 }
 
 // The folder opened for listing, never through a link or junction unless the caller allows it. Others may
@@ -73,17 +106,21 @@ std::string Joined(std::string path, const char* name)
 
 // Opened inside the parent as the reparse point itself, and refused when it is one, so that a folder
 // swapped for a link or junction since it was listed is never entered.
-std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name)
+std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name, TDirError* why)
 {
     HANDLE h =
         OpenRelative(parent.Fd(), name,
                      {FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT});
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
+        if (why)
+            *why = ErrorOf(::GetLastError());
         return nullptr;
+    }
     if (!IsPlainFolder(h)) {
         ::CloseHandle(h);
-        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        if (why)
+            *why = ErrorOf(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
     auto folder = std::make_shared<TDirHandle>(h);
@@ -91,27 +128,64 @@ std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, 
     return folder;
 }
 
+void TDirectory::Fail(const TDirError& error)
+{
+    error_ = error;
+    handle_.reset();
+    unexamined_.clear();
+    names_.clear();
+    offsets_.assign(1, 0);
+    types_.clear();
+    attrs_.clear();
+    sizes_.clear();
+}
+
 int TDirectory::Open(const std::string& path, bool followLink)
 {
     const std::string folder = path.empty() ? "." : path;
     HANDLE h = OpenFolder(ExtendedPathOf(folder), followLink);
-    if (h == INVALID_HANDLE_VALUE)
-        return ErrorOf(::GetLastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        Fail(ErrorOf(::GetLastError()));
+        return error_.Code;
+    }
     if (!IsFolder(h, followLink)) {
         ::CloseHandle(h);
-        return ERROR_PATH_NOT_FOUND;
+        Fail(ErrorOf(ERROR_PATH_NOT_FOUND));
+        return error_.Code;
     }
     auto handle = std::make_shared<TDirHandle>(h);
     handle->Path = folder;
     return Read(std::move(handle));
 }
 
-int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name)
+int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive)
 {
-    std::shared_ptr<TDirHandle> folder = TDirHandle::OpenSubfolder(*parent, name);
-    if (!folder)
-        return ErrorOf(::GetLastError());
+    TDirError why;
+    std::shared_ptr<TDirHandle> folder = TDirHandle::OpenSubfolder(*parent, name, &why);
+    if (!folder) {
+        Fail(why);
+        return error_.Code;
+    }
+    if (drive) {
+        const std::optional<TVolumeId> volume = VolumeOf(folder->Fd());
+        if (!volume) {
+            Fail(ErrorOf(::GetLastError()));
+            return error_.Code;
+        }
+        if (*volume != *drive) {
+            Fail({ERROR_NOT_SAME_DEVICE, "not on the searched drive"});
+            return error_.Code;
+        }
+    }
     return Read(std::move(folder));
+}
+
+std::optional<TVolumeId> TDirectory::Volume()
+{
+    std::optional<TVolumeId> volume = handle_ ? VolumeOf(handle_->Fd()) : std::nullopt;
+    if (!volume)
+        Fail({ERROR_READ_FAULT, SystemText(::GetLastError())});
+    return volume;
 }
 
 // Reads every entry with FindFirstFileExW, basic information (no short names) and large fetches. Links,
@@ -119,6 +193,7 @@ int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* na
 int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
 {
     handle_ = std::move(folder);
+    error_ = {};
     const std::string& path = handle_->Path;
     names_.clear();
     offsets_.assign(1, 0);
@@ -132,8 +207,14 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
     WIN32_FIND_DATAW data;
     HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                      FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE)
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        if (CodeOf(err) == ERROR_READ_FAULT || err == ERROR_TOO_MANY_OPEN_FILES) {
+            Fail(ErrorOf(err));
+            return error_.Code;
+        }
         return 0;  // an empty folder, or one that went away after it was opened: nothing in it
+    }
     do {
         if (IsDotOrDotDot(data.cFileName) || HoldsLineBreak(data.cFileName) ||
             (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -147,7 +228,13 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
         attrs_.push_back(static_cast<int>(data.dwFileAttributes & ListedBits));
         sizes_.push_back(isDir ? 0 : data.nFileSizeLow);
     } while (::FindNextFileW(find, &data));
+    const DWORD err = ::GetLastError();
     ::FindClose(find);
+    if (err != ERROR_NO_MORE_FILES && CodeOf(err) != ERROR_PATH_NOT_FOUND) {
+        // Half a folder would read as a folder without the rest: it is left out whole and said so.
+        Fail(ErrorOf(err));
+        return error_.Code;
+    }
     return 0;
 }
 

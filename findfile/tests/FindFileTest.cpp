@@ -2,19 +2,24 @@
 
 #include "TextCompare.h"
 
+#include "PrivateMounts.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -31,12 +36,7 @@ protected:
         root_ = FreshTestFolder("findfile");
         R = root_.string();
     }
-    void TearDown() override
-    {
-        for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
-            ::umount2(it->c_str(), MNT_DETACH);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { fs::remove_all(root_); }
 
     void Make(std::initializer_list<std::string> entries)
     {
@@ -60,20 +60,6 @@ protected:
             if (readOnly)
                 fs::permissions(root_ / e, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         }
-    }
-
-    // Mounts a fresh tmpfs, or binds a folder of the tree, at a folder of the tree; false when this
-    // process may not mount.
-    bool Mount(const std::string& source, const std::string& target, bool bind)
-    {
-        const std::string at = (root_ / target).string();
-        fs::create_directories(at);
-        const int r = bind ? ::mount((root_ / source).c_str(), at.c_str(), nullptr, MS_BIND, nullptr)
-                           : ::mount("none", at.c_str(), "tmpfs", 0, nullptr);
-        if (r != 0)
-            return false;
-        mounted_.push_back(at);
-        return true;
     }
 
     // The names of a folder in the order the file system gives them.
@@ -124,13 +110,7 @@ protected:
     fs::path root_;
     std::string R;
     std::vector<std::string> events_;
-    std::vector<std::string> mounted_;
 };
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
-}
 
 }  // namespace
 
@@ -216,13 +196,9 @@ TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
     Record(f);
     f.Execute();
     const std::string D = "R/" + deep;
-    auto visited = Visited();
-    ASSERT_EQ(visited.size(), 7u);
-    // "E" and "e" compare equal and may come in either order.
-    if (visited[2] == R + "/" + deep + "/E/")
-        std::swap(visited[2], visited[3]);
-    EXPECT_EQ(visited,
-              Rooted({D + "/", D + "/d/", D + "/e/", D + "/E/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
+    // "E" and "e" compare equal and come in the order of their bytes.
+    EXPECT_EQ(Visited(),
+              Rooted({D + "/", D + "/d/", D + "/E/", D + "/e/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
 }
 
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
@@ -635,19 +611,39 @@ TEST_F(Tree, DirectoryOptionWithRecurseListsAndWalks)
     EXPECT_EQ(f.FileCount, 1);
 }
 
-TEST_F(Tree, CaseVariantsInOneFolder)
+// Names that differ only in letter case compare equal, yet each is a file of its own to handle: all are
+// listed, those that compare equal in the order of their bytes.
+TEST_F(Tree, CaseVariantsInOneFolderAreAllListed)
 {
-    Make({"prefs.js=10", "PREFS.JS=20"});
+    Make({"prefs.js=10", "PREFS.JS=20", "Prefs.js=5", "a.js", "z.js"});
     for (bool sorted : {true, false}) {
         TzkFindFile f(nullptr);
         f.Directory = R;
-        f.Filter = "prefs.js";
+        f.Filter = "*.js";
         f.Sorted = sorted;
         f.Execute();
-        EXPECT_EQ(f.Files->Count(), sorted ? 1 : 2) << "sorted " << sorted;
-        EXPECT_EQ(f.FileCount, 2);
-        EXPECT_EQ(f.TotalSize, 30u);
+        auto items = Items(*f.Files);
+        if (!sorted)
+            std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+                return CompareText(a, b) != 0 ? CompareText(a, b) < 0 : a < b;
+            });
+        EXPECT_EQ(items, Rooted({"R/a.js", "R/PREFS.JS", "R/Prefs.js", "R/prefs.js", "R/z.js"})) << "sorted " << sorted;
+        EXPECT_EQ(f.FileCount, 5);
+        EXPECT_EQ(f.TotalSize, 35u + 2 * 4);
     }
+}
+
+// Folders whose paths compare equal are visited in the order of their bytes, so that a walk's order never
+// depends on the order the file system gives.
+TEST_F(Tree, CaseVariantsOfFoldersAreVisitedInByteOrder)
+{
+    Make({"sub/x/", "Sub/", "SUB/y/"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/SUB/", "R/Sub/", "R/sub/", "R/sub/x/", "R/SUB/y/"}));
 }
 
 TEST_F(Tree, SizeAddsItsLow32Bits)
@@ -856,24 +852,289 @@ TEST_F(Tree, OtherNamesKeepTheirBytes)
     EXPECT_EQ(items, Rooted({"R/bad\xff/prefs.js", "R/blank name/prefs.js", "R/caf\xc3\xa9/prefs.js"}));
 }
 
-TEST_F(Tree, MountPointsInsideTheTreeAreNotEntered)
+// ---- trust at the edges: other drives, unreadable folders, few handles ----
+
+namespace {
+
+using privatemounts::InPrivateMounts;
+using privatemounts::WhyNoPrivateMounts;
+
+// What a walk did, its paths relative to the tree's root ("R/a/"): the folders visited, the entries
+// listed, and the folders and entries left out with their kind and reason.
+struct Outcome {
+    std::vector<std::string> visited, files, skipped;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string Show(const Outcome& o)
 {
-    if (!IsRoot())
-        GTEST_SKIP() << "mounting needs root";
-    Make({"prefs.js", "data/prefs.js", "other/"});
-    if (!Mount("", "tmp mnt", false) || !Mount("data", "other/bound", true))
-        GTEST_SKIP() << "this machine refuses mounts";
-    std::ofstream(root_ / "tmp mnt" / "prefs.js") << "on another file system";
+    std::string s;
+    for (const auto& [title, lines] :
+         {std::pair{"visited", &o.visited}, {"files", &o.files}, {"skipped", &o.skipped}}) {
+        s += std::string(title) + ":";
+        for (const std::string& l : *lines)
+            s += " [" + l + "]";
+        s += "\n";
+    }
+    return s;
+}
+
+// Runs the finder over `root` with the main window's settings, `duringStart` called from the start
+// folder's OnNewPath (its subfolders are queued by then).
+Outcome Walk(const fs::path& root, bool sorted, const std::function<void()>& duringStart = {})
+{
+    const std::string R = root.string();
+    const auto relative = [&](const std::string& p) { return "R" + p.substr(R.size()); };
+    Outcome o;
     TzkFindFile f(nullptr);
     f.Directory = R;
     f.Recurse = true;
+    f.Sorted = sorted;
     f.Filter = "prefs.js";
-    Record(f);
+    f.Attributes = {ffHidden, ffSysFile};
+    f.StrictRO = true;
+    f.OnNewPath = [&](TObject*, const std::string& p, bool&) {
+        o.visited.push_back(relative(p));
+        if (p == R + "/" && duringStart)
+            duringStart();
+    };
+    f.OnSkipPath = [&](TObject* sender, const std::string& p, TSkipKind kind, const std::string& reason) {
+        EXPECT_EQ(sender, &f);
+        o.skipped.push_back(relative(p) + (kind == skOtherDrive ? " other drive: " : " unreadable: ") + reason);
+    };
     f.Execute();
-    EXPECT_EQ(Visited(), Rooted({"R/", "R/data/", "R/other/"}));
-    EXPECT_EQ(Items(*f.Files), Rooted({"R/prefs.js", "R/data/prefs.js"}));
-
-    f.Directory = R + "/tmp mnt";  // a mount point named as the start is walked: it is that drive
-    f.Execute();
-    EXPECT_EQ(Items(*f.Files), Rooted({"R/tmp mnt/prefs.js"}));
+    for (int i = 0; i < f.Files->Count(); ++i)
+        o.files.push_back(relative(f.Files->Strings(i)));
+    return o;
 }
+
+// "" when the walk did what was expected, else both.
+std::string Compare(const Outcome& got, const Outcome& expected)
+{
+    return got == expected ? "" : "got\n" + Show(got) + "expected\n" + Show(expected);
+}
+
+void Touch(const fs::path& p, const std::string& text = "x")
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+}  // namespace
+
+// Mount points the mount table names when the walk begins are other drives by design: left out quietly.
+// A mount point named as the start is that drive, and is walked.
+TEST_F(Tree, MountPointsInsideTheTreeAreNotEntered)
+{
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    Make({"prefs.js", "data/prefs.js", "other/"});
+    const std::string failure = InPrivateMounts([&] {
+        privatemounts::MountTmpfs(root_ / "tmp mnt");
+        Touch(root_ / "tmp mnt" / "prefs.js", "on another file system");
+        privatemounts::BindMount(root_ / "data", root_ / "other" / "bound");
+        std::string s =
+            Compare(Walk(root_, true), {{"R/", "R/data/", "R/other/"}, {"R/prefs.js", "R/data/prefs.js"}, {}});
+        const Outcome inside = Walk(root_ / "tmp mnt", true);
+        if (inside.files != std::vector<std::string>{"R/prefs.js"})
+            s += "start at the mount point:\n" + Show(inside);
+        return s;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// Another drive that appears in the tree while the walk runs: the handle of each folder opened is asked
+// which volume it is on, before anything in it is read.
+struct MidWalkCase {
+    const char* name;
+    std::vector<std::string> tree;                     // made before the walk, as Make takes them
+    std::function<void(const fs::path&)> before;       // in the child, before the walk
+    std::function<void(const fs::path&)> duringStart;  // from the start folder's OnNewPath
+    Outcome expected;
+    friend void PrintTo(const MidWalkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MidWalk : public Tree, public ::testing::WithParamInterface<MidWalkCase> {};
+
+TEST_P(MidWalk, AnotherDriveIsNeitherListedNorWalked)
+{
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const MidWalkCase& c = GetParam();
+    for (const std::string& e : c.tree)
+        Make({e});
+    const std::string failure = InPrivateMounts([&] {
+        if (c.before)
+            c.before(root_);
+        return Compare(Walk(root_, true, [&] { c.duringStart(root_); }), c.expected);
+    });
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MidWalk,
+    ::testing::Values(
+        // An automounted disk or a network share mounted below the searched folder during the walk.
+        MidWalkCase{"tmpfsMountedDuringTheWalk",
+                    {"a/prefs.js", "b/"},
+                    {},
+                    [](const fs::path& root) {
+                        privatemounts::MountTmpfs(root / "b");
+                        Touch(root / "b" / "prefs.js");
+                        Touch(root / "b" / "inner" / "prefs.js");
+                    },
+                    {{"R/", "R/a/"}, {"R/a/prefs.js"}, {"R/b/ other drive: not on the searched drive"}}},
+        // The same file system shown again: another mount, so another drive.
+        MidWalkCase{"bindMountDuringTheWalk",
+                    {"a/prefs.js", "b/"},
+                    {},
+                    [](const fs::path& root) { privatemounts::BindMount(root / "a", root / "b"); },
+                    {{"R/", "R/a/"}, {"R/a/prefs.js"}, {"R/b/ other drive: not on the searched drive"}}},
+        // x is replaced by y, which holds a mount point: the walk reaches the mount point by a path the
+        // mount table does not name.
+        MidWalkCase{"folderRenamedAboveAMountPoint",
+                    {"x/", "y/prefs.js", "y/m/"},
+                    [](const fs::path& root) {
+                        privatemounts::MountTmpfs(root / "y" / "m");
+                        Touch(root / "y" / "m" / "prefs.js");
+                    },
+                    [](const fs::path& root) {
+                        fs::rename(root / "x", root / "x-old");
+                        fs::rename(root / "y", root / "x");
+                    },
+                    {{"R/", "R/x/", "R/y/"}, {"R/x/prefs.js"}, {"R/x/m/ other drive: not on the searched drive"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged file system, as a disk with bad blocks gives one: a folder whose entries cannot be read, one
+// that cannot be opened, a prefs.js that cannot be looked at. Each is named, and the rest is walked.
+TEST_F(Tree, UnreadableFoldersAndEntriesAreNamed)
+{
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string failure = InPrivateMounts([&] {
+        using privatemounts::Quoted;
+        using privatemounts::Run;
+        const fs::path image = root_ / "disk.img", at = root_ / "disk";
+        fs::create_directories(at);
+        Run("truncate -s 8M " + Quoted(image) + " && mkfs.ext4 -q -F -b 4096 " + Quoted(image));
+        Run("mount -o loop,errors=continue " + Quoted(image) + " " + Quoted(at));
+        for (const char* f : {"ok/prefs.js", "badlist/prefs.js", "closed/prefs.js", "files/prefs.js", "files/a.txt"})
+            Touch(at / f);
+        // Enough entries that the folder is indexed, so that a damaged block fails the read.
+        for (int i = 0; i < 300; ++i)
+            Touch(at / "badlist" / ("an entry with a rather long name " + std::to_string(i)));
+        Run("umount " + Quoted(at));
+        Run("debugfs -w -R 'sif /closed mode 0' " + Quoted(image));
+        Run("debugfs -w -R 'sif /files/prefs.js mode 0' " + Quoted(image));
+        FILE* bmap = ::popen(("debugfs -R 'bmap /badlist 1' " + Quoted(image) + " 2>/dev/null").c_str(), "r");
+        long block = -1;
+        if (!bmap || std::fscanf(bmap, "%ld", &block) != 1 || block <= 0)
+            return std::string("no block for badlist");
+        ::pclose(bmap);
+        {
+            std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
+            disk.seekp(block * 4096);
+            disk << std::string(4096, '\xaa');
+        }
+        Run("mount -o loop,errors=continue " + Quoted(image) + " " + Quoted(at));
+        return Compare(Walk(at, true),
+                       {{"R/", "R/badlist/", "R/closed/", "R/files/", "R/lost+found/", "R/ok/"},
+                        {"R/ok/prefs.js"},
+                        {"R/badlist/ unreadable: Bad message", "R/closed/ unreadable: Structure needs cleaning",
+                         "R/files/prefs.js unreadable: Structure needs cleaning"}});
+    });
+    EXPECT_EQ(failure, "");
+}
+
+namespace {
+
+// Runs `body` in a child process and gives what it returns ("" when all is well).
+std::string InChild(const std::function<std::string()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string failure = body();
+        const ssize_t n = ::write(fds[1], failure.data(), failure.size());
+        ::_exit(n == static_cast<ssize_t>(failure.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string failure;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        failure.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? failure : failure + " (child ended by a signal)";
+}
+
+int OpenDescriptors()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n - 1;  // the iterator's own
+}
+
+}  // namespace
+
+struct HandlesCase {
+    int spare;  // descriptors left to the walk beyond those already open
+    bool sorted;
+    bool everythingFound;
+    friend void PrintTo(const HandlesCase& c, std::ostream* os) { *os << c.spare << " spare, sorted " << c.sorted; }
+};
+
+class FewHandles : public Tree, public ::testing::WithParamInterface<HandlesCase> {};
+
+// With a low limit on open files the walk closes the folders it keeps open and reopens them as needed;
+// a folder it still cannot open is named, never silently missing.
+TEST_P(FewHandles, EveryFileIsFoundOrItsFolderNamed)
+{
+    const HandlesCase& c = GetParam();
+    std::vector<std::string> all;
+    for (int i = 0; i < 20; ++i) {
+        const std::string top = "d" + std::to_string(i);
+        for (const std::string& f : {top + "/prefs.js", top + "/x/y/z/prefs.js", top + "/x/prefs.js"}) {
+            Touch(root_ / f);
+            all.push_back("R/" + f);
+        }
+    }
+    for (int i = 0; i < 150; ++i) {
+        Touch(root_ / "wide" / ("w" + std::to_string(i)) / "prefs.js");
+        all.push_back("R/wide/w" + std::to_string(i) + "/prefs.js");
+    }
+    const std::string failure = InChild([&] {
+        rlimit low{};
+        ::getrlimit(RLIMIT_NOFILE, &low);
+        low.rlim_cur = static_cast<rlim_t>(OpenDescriptors()) + static_cast<rlim_t>(c.spare);
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
+            return std::string("setrlimit failed");
+        const Outcome o = Walk(root_, c.sorted);
+        std::string s;
+        for (const std::string& skipped : o.skipped)
+            if (skipped.find(" unreadable: Too many open files") == std::string::npos)
+                s += "skipped for another reason: " + skipped + "\n";
+        if (c.everythingFound && !o.skipped.empty())
+            s += "skipped although the walk had handles enough\n";
+        std::multiset<std::string> found(o.files.begin(), o.files.end());
+        for (const std::string& file : all) {
+            const bool named = std::any_of(o.skipped.begin(), o.skipped.end(), [&](const std::string& skipped) {
+                return file.compare(0, skipped.find(' '), skipped, 0, skipped.find(' ')) == 0;
+            });
+            if (found.count(file) != 1 && !named)
+                s += file + " neither found once nor its folder named\n";
+        }
+        return s;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FewHandles,
+                         ::testing::Values(HandlesCase{1, true, false}, HandlesCase{2, true, false},
+                                           HandlesCase{2, false, false}, HandlesCase{3, true, true},
+                                           HandlesCase{3, false, true}, HandlesCase{8, false, true}));
