@@ -123,7 +123,7 @@ TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path)
 
 }  // namespace
 
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& /*Drive*/)
 {
     const TPrefsDecision d = DecidePrefsLines(Work, Path);
     if (d.Result != PrefsPatched)
@@ -134,7 +134,7 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path)
     return PrefsPatched;
 }
 
-uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path)
+uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& /*Drive*/)
 {
     const TPrefsDecision d = DecidePrefsLines(Work, Path);
     if (d.Result != PrefsPatched)

@@ -1,11 +1,13 @@
 // The edit of browser preference files, without any window: the main window's patch pass drives it.
 #pragma once
 
+#include "FileIO.h"
 #include "FindFile.h"
 #include "LineLists.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,12 +33,13 @@ bool HoldsProgramCode(std::string_view text);
 // file's owner, bits and attributes. The file's folder is opened once and everything goes through it.
 // A file whose profile folder a running browser holds is not even loaded: the browser would write its own
 // copy of the preferences over the file when it exits.
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path);
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path,
+                        const std::optional<TVolumeId>& Drive = std::nullopt);
 
 // What PatchPrefsLines would do with the file, found out without writing anything: the same load and
 // checks, then, for a file it would patch, whether the copy and the file could be written. Raises the
 // error the patch would meet (as far as it can be known beforehand), else returns its result.
-uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path);
+uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt);
 
 // The search every run makes, with the window or without: files named prefs.js, hidden and system
 // files included, read-only ones left out, in the folder and all its subfolders.
