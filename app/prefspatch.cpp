@@ -1,6 +1,5 @@
 #include "prefspatch.h"
 
-#include "Drives.h"
 #include "Exceptions.h"
 #include "FileIO.h"
 #include "ProfileLock.h"
@@ -147,42 +146,4 @@ uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::opt
     if (!MayCreateIn(folder) || ProbeWrite(backup) == TWriteProbe::NotRegular)
         throw EFCreateError(backup);
     return PrefsPatched;
-}
-
-void SetPrefsSearch(TzkFindFile& Finder)
-{
-    Finder.Attributes = {ffHidden, ffSysFile};
-    Finder.Filter = "prefs.js";
-    Finder.Recurse = true;
-    Finder.StrictRO = true;
-}
-
-void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot)
-{
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string root = DriveRootOf(letter);
-        if (winapi::GetDriveTypeA(root) == winapi::DRIVE_FIXED)
-            SearchRoot(root);
-    }
-}
-
-void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events)
-{
-    bool anyPreferences = false;
-    const int n = Found.Count();
-    for (int i = 0; i < n; ++i) {
-        const std::string path = Found.Strings(i);
-        const uint8_t result = Events.PatchFile(path);
-        if (result == PrefsPatched)
-            Events.ShowMessage("File " + path + " is now unblurbed!");
-        else if (result == PrefsAlreadyUnblurbed)
-            Events.ShowMessage("Netscape is already unblurbed");
-        else if (result == PrefsInUse)
-            Events.ShowMessage("File " + path + " is in use: close Netscape, then press the button again.");
-        // A file in use is a preference file too: Netscape was found, only not patched.
-        anyPreferences = anyPreferences || result != PrefsNotPreferences;
-    }
-    if (!anyPreferences)
-        Events.ShowMessage("Netscape was not found.");
-    Events.SetStatus("Ready.");
 }

@@ -1,12 +1,10 @@
-// The edit of browser preference files, without any window: the main window's patch pass drives it.
+// The edit of one browser preference file, without any window: the run (run/prefsrun.h) drives it.
 #pragma once
 
 #include "FileIO.h"
-#include "FindFile.h"
 #include "LineLists.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,20 +38,3 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path,
 // checks, then, for a file it would patch, whether the copy and the file could be written. Raises the
 // error the patch would meet (as far as it can be known beforehand), else returns its result.
 uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt);
-
-// The search every run makes, with the window or without: files named prefs.js, hidden and system
-// files included, read-only ones left out, in the folder and all its subfolders.
-void SetPrefsSearch(TzkFindFile& Finder);
-
-// Hands the root of every fixed drive to SearchRoot, in letter order from A to Z.
-void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot);
-
-// The pass over the found files, in list order: each is patched and reported through ShowMessage,
-// which returns only when the user has acknowledged it; SetStatus gets "Ready." at the end.
-// Errors from a file pass out and end the pass at once.
-struct TPatchPassEvents {
-    std::function<uint8_t(const std::string& Path)> PatchFile;
-    std::function<void(const std::string& Text)> ShowMessage;
-    std::function<void(const std::string& Text)> SetStatus;
-};
-void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events);

@@ -1,22 +1,32 @@
-// The runs without a window (--list and --patch): the main window's search and patch pass, reported as lines.
+// The run without a window (--list and --patch): the one run, its results printed as report lines or JSON.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+class TzkFindFile;
+
 struct TBatchRun {
     bool DryRun = false;               // --list: decide every file, write nothing
+    bool Json = false;                 // --json: one JSON object per file and a summary (docs/json-output.md)
+    bool Quiet = false;                // --quiet: nothing but errors
     std::vector<std::string> Folders;  // searched instead of the fixed drives when given
 };
 
-// Searches as the window's run does and prints to Out, one line per file: for a dry run what a run would
-// do with it, else each report the window would show in a box, then the final status. Err gets a folder
-// that cannot be searched and the report of an error that ends the run. Returns the exit status: 0, or 1
-// after an error (the files after it are not touched).
-int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err);
+// The exit status of a run without a window.
+enum : int {
+    esDone = 0,          // every file found is unblurbed, or there was nothing to do
+    esError = 1,         // a file not changed or not read, a folder not searched, a report not written
+    esCommandLine = 2,   // a wrong command line (the start-up's)
+    esProfileInUse = 3,  // the only thing left undone is a profile in use: come back later
+};
 
-// The line a dry run prints for one file, given PlanPrefsLines' result.
-std::string DryRunLine(uint8_t Plan, const std::string& Path);
-// The line a dry run prints for a file on which a run would meet an error.
-std::string DryRunErrorLine(const std::string& Path, const std::string& ReportText);
+// Searches as the window's run does and reports every file found on Out, naming it: for a dry run what a
+// run would do with it, else what was done. Err gets the errors (a file that failed or could not be
+// changed, a folder that could not be searched) and notes (a folder on another drive; "Searching..."
+// on a terminal). As in the window, a failed file ends a run; the files after it are not touched.
+// Returns the exit status.
+int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err);
+// The same with a finder of the caller's (tests raise the finder's events with it).
+int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err, TzkFindFile& Finder);
