@@ -14,11 +14,10 @@ struct TBatchRun {
     std::vector<std::string> Folders;  // searched instead of the fixed drives when given
 };
 
-// The exit status of a run without a window.
+// The exit status of a run without a window (a wrong command line, 2, is the start-up's).
 enum : int {
     esDone = 0,          // every file found is unblurbed, or there was nothing to do
     esError = 1,         // a file not changed or not read, a folder not searched, a report not written
-    esCommandLine = 2,   // a wrong command line (the start-up's)
     esProfileInUse = 3,  // the only thing left undone is a profile in use: come back later
 };
 

@@ -118,7 +118,10 @@ protected:
         fs::remove_all(dir_);
     }
 
-    std::string PathOf(const std::string& folder) const { return (dir_ / folder / "prefs.js").string(); }
+    std::string PathOf(const std::string& folder) const
+    {
+        return (dir_ / fs::path(folder).make_preferred() / "prefs.js").string();
+    }
 
     void Make(const TreeFile& f)
     {
@@ -349,7 +352,26 @@ TEST_F(RunTree, RootsOnTwoDrivesGiveTwoDrives)
 }
 #endif
 
-// The fixed drives of the drive table, in letter order; other kinds are never searched.
+// A folder argument is made a full path to the folder it names, on either system.
+TEST_F(RunTree, RealFolderNamesTheSameFolder)
+{
+    Make({"a", fkPrefs});
+    const std::optional<std::string> real = RealFolder((dir_ / "a" / ".." / "a").string());
+    ASSERT_TRUE(real);
+    EXPECT_TRUE(fs::path(*real).is_absolute()) << *real;
+    EXPECT_FALSE(real->starts_with("\\\\?\\")) << *real;
+    const auto idOf = [](const std::string& folder) {
+        return FolderIdOf(LocateFile((fs::path(folder) / "prefs.js").string()).Folder->Native());
+    };
+    ASSERT_TRUE(idOf(*real));
+    EXPECT_EQ(idOf(*real), idOf((dir_ / "a").string()));
+    EXPECT_EQ(RealFolder(PathOf("a")), std::nullopt);
+    EXPECT_EQ(RealFolder((dir_ / "missing").string()), std::nullopt);
+}
+
+#if !defined(_WIN32)
+// The fixed drives of the drive table, in letter order; other kinds are never searched. (Windows has the
+// drive letters of its own: the window tests run the same over Wine's drives.)
 TEST_F(RunTree, FixedDrivesAreSearchedInLetterOrder)
 {
     Make({"C", fkPrefs});
@@ -368,7 +390,6 @@ TEST_F(RunTree, FixedDrivesAreSearchedInLetterOrder)
     EXPECT_EQ(run.Roots(), searched);
 }
 
-#if !defined(_WIN32)
 // /home -> var/home: the folder argument is made the real folder once, so that the walk, which follows no
 // link, can reach the files below it.
 TEST_F(RunTree, RealFolderFollowsALinkOnceAndRefusesWhatIsNoFolder)
