@@ -2,12 +2,56 @@
 
 #include "AliveRun.h"
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "Resources.h"
 #include "aboutunit.h"
 #include "hauptunit_dfm.h"
 #include "prefspatch.h"
+#include "prefsrun.h"
+#include "runtexts.h"
 
 TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The run under way: its search notes the drive of each file found, which the patch pass holds the file to.
+TPrefsRun* RunUnderWay = nullptr;
+
+struct TRunUnderWay {
+    explicit TRunUnderWay(TPrefsRun& run) { RunUnderWay = &run; }
+    ~TRunUnderWay() { RunUnderWay = nullptr; }
+    TRunUnderWay(const TRunUnderWay&) = delete;
+    TRunUnderWay& operator=(const TRunUnderWay&) = delete;
+};
+
+// One box per file, which returns when the user has closed it. A failed file's error passes on, so that the
+// window is idle again when its report shows; a path in it that holds control characters is shown escaped.
+void ShowFileResult(const TFileResult& Result)
+{
+    switch (Result.Kind) {
+    case rkPatched:
+        ShowMessage(PatchedBoxText(Result.Path));
+        return;
+    case rkAlready:
+        ShowMessage(AlreadyBoxText);
+        return;
+    case rkInUse:
+        ShowMessage(InUseBoxText(Result.Path));
+        return;
+    case rkNotChanged:
+        ShowMessage(NotChangedBoxText(Result.Path, Result.Reason));
+        return;
+    case rkNotPreferences:  // another program's prefs.js: it was never Netscape's, and gets no box
+    case rkPatch:           // a dry run's answer; the window's run patches
+        return;
+    case rkFailed:
+        if (Printable(Result.Reason) != Result.Reason)
+            throw Exception(Printable(Result.Reason));
+        std::rethrow_exception(Result.Error);
+    }
+}
+
+}  // namespace
 
 namespace d = MainFormDefinition;
 
@@ -112,13 +156,15 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
             TMainForm* form;
             ~TIdleAtEnd() { form->ReturnToIdle(); }
         } const idleAtEnd{this};
-        ForEachFixedDrive([this](const std::string& root) {
-            StatusBar1->SetSimpleText("Searching... " + root);
+        TPrefsRun run(Memo2->Lines, false);
+        const TRunUnderWay underWay(run);
+        run.SearchFixedDrives([this](const std::string& root) {
+            StatusBar1->SetSimpleText(SearchingStatus(root));
             SearchDrive(root);
         });
         PatchFoundFiles();
     }
-    StatusBar1->SetSimpleText("Ready !");
+    StatusBar1->SetSimpleText(RunEndStatus);
 }
 
 void TMainForm::ReturnToIdle()
@@ -159,16 +205,18 @@ void SearchDrive(const std::string& Root)
     MainForm->zkFindFile1->Execute();
 }
 
-uint8_t PatchPrefsFile(const std::string& Path)
+uint8_t PatchPrefsFile(const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
-    return PatchPrefsLines(MainForm->Memo3->Lines, Path);
+    return PatchPrefsLines(MainForm->Memo3->Lines, Path, Drive);
 }
 
 void PatchFoundFiles()
 {
-    RunPatchPass(MainForm->Memo2->Lines, TPatchPassEvents{
-                                             PatchPrefsFile,
-                                             [](const std::string& Text) { ShowMessage(Text); },
-                                             [](const std::string& Text) { MainForm->StatusBar1->SetSimpleText(Text); },
-                                         });
+    // Called outside a run, the pass has no drives to hold the files to.
+    TPrefsRun withoutSearch(MainForm->Memo2->Lines, false);
+    TPrefsRun& run = RunUnderWay ? *RunUnderWay : withoutSearch;
+    run.Pass(PatchPrefsFile, ShowFileResult);
+    if (!run.NetscapeFound())
+        ShowMessage(NotFoundText);
+    MainForm->StatusBar1->SetSimpleText(PassEndStatus);
 }

@@ -4,12 +4,14 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "FileIO.h"
 #include "FindFile.h"
 #include "Forms.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TMainForm : public TForm {
@@ -47,8 +49,10 @@ void SearchDrive(const std::string& Root);
 
 // Appends the start-page line to one preference file, working in Memo3: 1 when it was appended (the copy
 // and the file written), 0 when it was there already, 2 when the file holds program code and was left alone,
-// 3 when a running browser holds its profile and the file was neither read nor written.
-uint8_t PatchPrefsFile(const std::string& Path);
+// 3 when a running browser holds its profile and the file was neither read nor written. Drive is the one
+// the file was found on, which it must still be on.
+uint8_t PatchPrefsFile(const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt);
 
 // Patches every file of the found-file list in order, one message box each, and sets the status "Ready.".
+// A failed file ends the pass with its error, which the window reports once it is idle again.
 void PatchFoundFiles();

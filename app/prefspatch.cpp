@@ -1,6 +1,5 @@
 #include "prefspatch.h"
 
-#include "Drives.h"
 #include "Exceptions.h"
 #include "FileIO.h"
 #include "ProfileLock.h"
@@ -174,39 +173,4 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::op
 uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
     return DecidePrefsLines(Work, Path, Drive).Result;
-}
-
-void SetPrefsSearch(TzkFindFile& Finder)
-{
-    Finder.Attributes = {ffHidden, ffSysFile};
-    Finder.Filter = "prefs.js";
-    Finder.Recurse = true;
-    Finder.StrictRO = true;
-}
-
-void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot)
-{
-    for (const std::string& root : FixedDriveRoots())
-        SearchRoot(root);
-}
-
-void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events)
-{
-    bool anyPreferences = false;
-    const int n = Found.Count();
-    for (int i = 0; i < n; ++i) {
-        const std::string path = Found.Strings(i);
-        const uint8_t result = Events.PatchFile(path);
-        if (result == PrefsPatched)
-            Events.ShowMessage("File " + path + " is now unblurbed!");
-        else if (result == PrefsAlreadyUnblurbed)
-            Events.ShowMessage("Netscape is already unblurbed");
-        else if (result == PrefsInUse)
-            Events.ShowMessage("File " + path + " is in use: close Netscape, then press the button again.");
-        // A file in use is a preference file too: Netscape was found, only not patched.
-        anyPreferences = anyPreferences || result != PrefsNotPreferences;
-    }
-    if (!anyPreferences)
-        Events.ShowMessage("Netscape was not found.");
-    Events.SetStatus("Ready.");
 }

@@ -1,11 +1,10 @@
-// The edit of browser preference files, without any window: the main window's patch pass drives it.
+// The edit of one browser preference file, without any window: the run (run/prefsrun.h) drives it.
 #pragma once
 
-#include "FindFile.h"
+#include "FileIO.h"
 #include "LineLists.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,21 +44,3 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path,
 // folder and file and the same decisions: raises what the patch would raise before its first write (the
 // errors of a write itself, such as a full disk, cannot be known), else returns its result.
 uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt);
-
-// The search every run makes, with the window or without: files named prefs.js, hidden and system
-// files included, read-only ones left out, in the folder and all its subfolders.
-void SetPrefsSearch(TzkFindFile& Finder);
-
-// Hands the root of every fixed drive to SearchRoot (see FixedDriveRoots): on Windows the letters A to Z;
-// on Linux every writable local disk, however many there are.
-void ForEachFixedDrive(const std::function<void(const std::string& Root)>& SearchRoot);
-
-// The pass over the found files, in list order: each is patched and reported through ShowMessage,
-// which returns only when the user has acknowledged it; SetStatus gets "Ready." at the end.
-// Errors from a file pass out and end the pass at once.
-struct TPatchPassEvents {
-    std::function<uint8_t(const std::string& Path)> PatchFile;
-    std::function<void(const std::string& Text)> ShowMessage;
-    std::function<void(const std::string& Text)> SetStatus;
-};
-void RunPatchPass(const TStrings& Found, const TPatchPassEvents& Events);

@@ -3,31 +3,31 @@
 #include "Activation.h"
 #include "aboutunit.h"
 #include "accessiblenames.h"
+#include "batchrun.h"
 #include "hauptunit.h"
 #include "SingleInstance.h"
 
 #include <iostream>
 
-const char* const HelpDescription =
-    "Switches off the advertising start page of Netscape's mail window in every prefs.js on the\n"
-    "fixed drives (or in the given folders). Without options it opens its window.";
-const THelpOption HelpOptions[4] = {
-    {"h", "help", "Show this help and exit."},
-    {"v", "version", "Show the program's name and version and exit."},
-    {nullptr, "list", "Dry run: print what a run would do with every file found; write nothing."},
-    {nullptr, "patch", "Run without a window: patch every file found, one report line each."},
-};
-const char* const HelpFoldersText = "With --list or --patch: search these folders instead of the drives.";
-
-std::string VersionLine()
+std::optional<int> RunModeWithoutWindow(const TCommandLine& CommandLine, const std::string& Program)
 {
-    return std::string("unblurbed ") + UNBLURBED_VERSION;
-}
-
-int ReportNotUnderstood(const std::string& error)
-{
-    std::cerr << "unblurbed: " << error << "\nTry 'unblurbed --help'." << std::endl;
-    return 2;
+    switch (CommandLine.Mode) {
+    case TCommandLine::mdHelp:
+        std::cout << HelpText(Program) << std::flush;
+        return std::cout ? 0 : 1;
+    case TCommandLine::mdVersion:
+        std::cout << VersionLine() << std::endl;
+        return std::cout ? 0 : 1;
+    case TCommandLine::mdList:
+    case TCommandLine::mdPatch:
+        return RunWithoutWindow(
+            {CommandLine.Mode == TCommandLine::mdList, CommandLine.Json, CommandLine.Quiet, CommandLine.Folders},
+            std::cout, std::cerr);
+    case TCommandLine::mdError:
+    case TCommandLine::mdWindow:
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -1,10 +1,8 @@
 #include "startup.h"
 
-#include "batchrun.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -15,29 +13,6 @@ namespace {
 
 constexpr const char* NoDisplayHint =
     "unblurbed: no display found; use --list to see what a run would do, or --patch to run without a window";
-
-struct TParser {
-    QCommandLineParser parser;
-    QCommandLineOption help{{HelpOptions[0].Short, HelpOptions[0].Long}, HelpOptions[0].Text};
-    QCommandLineOption version{{HelpOptions[1].Short, HelpOptions[1].Long}, HelpOptions[1].Text};
-    QCommandLineOption list{HelpOptions[2].Long, HelpOptions[2].Text};
-    QCommandLineOption patch{HelpOptions[3].Long, HelpOptions[3].Text};
-
-    TParser()
-    {
-        parser.setApplicationDescription(HelpDescription);
-        parser.addOptions({help, version, list, patch});
-        parser.addPositionalArgument("folders", HelpFoldersText, "[FOLDER...]");
-    }
-};
-
-QStringList ToQStringList(const std::vector<std::string>& strings)
-{
-    QStringList list;
-    for (const std::string& s : strings)
-        list << QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-    return list;
-}
 
 std::vector<std::string> Arguments(int argc, char* argv[])
 {
@@ -53,55 +28,24 @@ std::vector<std::string> ArgumentsLeftByQt()
     return arguments;
 }
 
-int RunWindow(int argc, char* argv[], const std::function<void()>& beforeRun)
+// Qt's own options are known only once Qt has taken them out of the arguments: the command line is read
+// again from what is left, and must then ask for the window alone (Qt's options go with no other mode).
+int RunWindow(int argc, char* argv[], const TCommandLine& before, const std::function<void()>& beforeRun)
 {
     // A second start hands its token on to the first; Qt would take it away.
     const std::string activationToken = TSingleInstance::ActivationToken();
-    // Qt reads its own options (-style, -platform, ...) and leaves the rest for the program.
     std::unique_ptr<QApplication> qt;
     if (!QCoreApplication::instance())
         qt = std::make_unique<QApplication>(argc, argv);
     const TCommandLine rest = ParseCommandLine(ArgumentsLeftByQt());
     if (rest.Mode == TCommandLine::mdError)
         return ReportNotUnderstood(rest.Error);
-    if (!rest.Folders.empty())
-        return ReportNotUnderstood("folders are taken only with --list or --patch");
+    if (rest.Mode != TCommandLine::mdWindow)
+        return ReportNotUnderstood(before.Error);
     return RunWindows(argv[0], activationToken, beforeRun);
 }
 
 }  // namespace
-
-TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
-{
-    TParser p;
-    TCommandLine result;
-    const bool understood = p.parser.parse(ToQStringList(Arguments));
-    // A folder keeps the bytes it was given: a name that is not valid in the locale's encoding would not
-    // survive the way through Qt's texts.
-    const QStringList positional = p.parser.positionalArguments();
-    for (size_t i = 1; i < Arguments.size() && result.Folders.size() < size_t(positional.size()); ++i)
-        if (ToQStringList({Arguments[i]}).constFirst() == positional[qsizetype(result.Folders.size())])
-            result.Folders.push_back(Arguments[i]);
-    const int modes = p.parser.isSet(p.list) + p.parser.isSet(p.patch);
-    if (p.parser.isSet(p.help))
-        result.Mode = TCommandLine::mdHelp;
-    else if (p.parser.isSet(p.version))
-        result.Mode = TCommandLine::mdVersion;
-    else if (!understood)
-        result = {TCommandLine::mdError, {}, p.parser.errorText().toLocal8Bit().toStdString()};
-    else if (modes > 1)
-        result = {TCommandLine::mdError, {}, "--list and --patch cannot be combined"};
-    else if (p.parser.isSet(p.list))
-        result.Mode = TCommandLine::mdList;
-    else if (p.parser.isSet(p.patch))
-        result.Mode = TCommandLine::mdPatch;
-    return result;
-}
-
-std::string HelpText()
-{
-    return TParser().parser.helpText().toLocal8Bit().toStdString();
-}
 
 bool DisplayAvailable(const std::vector<std::string>& Arguments)
 {
@@ -124,27 +68,13 @@ int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun)
 {
     const std::vector<std::string> arguments = Arguments(argc, argv);
     const TCommandLine commandLine = ParseCommandLine(arguments);
-    switch (commandLine.Mode) {
-    case TCommandLine::mdHelp: {
-        QCoreApplication core(argc, argv);  // the help names the program as it was started
-        std::cout << HelpText() << std::flush;
-        return 0;
-    }
-    case TCommandLine::mdVersion:
-        std::cout << VersionLine() << std::endl;
-        return 0;
-    case TCommandLine::mdList:
-    case TCommandLine::mdPatch:
-        return RunWithoutWindow({commandLine.Mode == TCommandLine::mdList, commandLine.Folders}, std::cout, std::cerr);
-    case TCommandLine::mdError:
-    case TCommandLine::mdWindow:
-        break;  // Qt's own options are not known yet: the window's start-up sorts them out
-    }
+    if (const std::optional<int> status = RunModeWithoutWindow(commandLine, arguments.empty() ? "" : arguments[0]))
+        return *status;
     if (!DisplayAvailable(arguments)) {
         if (commandLine.Mode == TCommandLine::mdError)
             return ReportNotUnderstood(commandLine.Error);
         std::cerr << NoDisplayHint << std::endl;
         return 2;
     }
-    return RunWindow(argc, argv, beforeRun);
+    return RunWindow(argc, argv, commandLine, beforeRun);
 }

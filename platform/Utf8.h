@@ -7,3 +7,6 @@
 // Decodes UTF-8 into code points. A byte that is not part of valid UTF-8 becomes a lone low surrogate
 // (U+DC00 + byte), as Python's "surrogateescape" does: nothing is lost, so distinct texts stay distinct.
 std::u32string DecodeUtf8(std::string_view s);
+
+// Appends the code point as UTF-8 (the inverse of DecodeUtf8 for a valid text).
+void AppendUtf8(std::string& out, char32_t c);

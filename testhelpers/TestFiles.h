@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,11 +43,13 @@ inline long ProcessId()
 #endif
 }
 
-// An empty folder of its own for the running test, named after it so that parallel tests never meet.
+// An empty folder of its own for the running test, named after it so that parallel tests never meet. The
+// name of a parameterized test ("Test/Case") is made one folder, so that removing it leaves nothing behind.
 inline fs::path FreshTestFolder(const std::string& prefix)
 {
-    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(ProcessId()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(ProcessId()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -1,7 +1,11 @@
-// The program started from a terminal: help and version without a window, the hint without a display,
-// the dry run (--list) and the run without a window (--patch) over a tree holding every kind of file.
+// The program started from a terminal: help and version without a window, the hint without a display, the
+// dry run (--list) and the run without a window (--patch) over trees holding every kind of file, as tables of
+// command lines with their exit status, standard output and standard error; the JSON report read back by
+// Python's own parser; a report that cannot be written; folders the walk leaves out.
+#include "ProfileHolder.h"
 #include "TestFiles.h"
 #include "aboutunit.h"
+#include "batchrun.h"
 #include "hauptunit.h"
 #include "prefspatch.h"
 #include "startup.h"
@@ -14,6 +18,8 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,32 +43,40 @@ std::string ReadAll(int fd)
     return s;
 }
 
-// Runs the program with the arguments, without any display in its environment (as over ssh), and
-// collects what it prints. Output is small, so reading stdout then stderr cannot block it.
-Outcome RunProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {})
+// Runs a program with the arguments and collects what it prints; Input goes to its standard input, and its
+// standard output goes to StdoutFile instead when one is named. Output is small, so reading stdout then
+// stderr cannot block it.
+Outcome RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& env = {}, const std::string& input = "",
+                   const std::string& stdoutFile = "")
 {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
         return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(out[1], 1);
+        ::dup2(in[0], 0);
+        ::dup2(stdoutFile.empty() ? out[1] : ::open(stdoutFile.c_str(), O_WRONLY), 1);
         ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             ::unsetenv(name);
         for (const auto& [name, value] : env)
             ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(UNBLURBED_PROGRAM)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(UNBLURBED_PROGRAM, argv.data());
+        ::execvp(program.c_str(), argv.data());
         ::_exit(127);
     }
+    ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    const ssize_t written = ::write(in[1], input.data(), input.size());
+    (void)written;
+    ::close(in[1]);
     Outcome o;
     o.out = ReadAll(out[0]);
     o.err = ReadAll(err[0]);
@@ -72,6 +86,12 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const std::map<std
     ::waitpid(pid, &status, 0);
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return o;
+}
+
+// The program, without any display in its environment (as over ssh).
+Outcome RunProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {})
+{
+    return RunCommand(UNBLURBED_PROGRAM, arguments, env);
 }
 
 // ---- options that need no window ----
@@ -125,61 +145,57 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--list", "/nonexistent/folder"},
                      1,
                      "",
-                     "unblurbed: /nonexistent/folder: not a folder that can be searched\n"}),
+                     "unblurbed: /nonexistent/folder: not a folder that can be searched\n"},
+        NoWindowCase{"file_as_folder",
+                     {"--patch", "/proc/self/status"},
+                     1,
+                     "",
+                     "unblurbed: /proc/self/status: not a folder that can be searched\n"},
+        NoWindowCase{"folder_without_a_run",
+                     {"/tmp"},
+                     2,
+                     "",
+                     "unblurbed: folders are taken only with --list or --patch\nTry 'unblurbed --help'.\n"},
+        NoWindowCase{"json_without_a_run",
+                     {"--json"},
+                     2,
+                     "",
+                     "unblurbed: --json is taken only with --list or --patch\nTry 'unblurbed --help'.\n"},
+        // Qt's options go with the window alone.
+        NoWindowCase{"qt_option_with_a_run",
+                     {"--list", "-style", "fusion"},
+                     2,
+                     "",
+                     "unblurbed: Unknown option 'style'.\nTry 'unblurbed --help'.\n"},
+        NoWindowCase{"option_with_control_characters",
+                     {"--\x1b[2J"},
+                     2,
+                     "",
+                     "unblurbed: Unknown option '\\x1b[2J'.\nTry 'unblurbed --help'.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NoWindowTest, HelpNamesEveryOption)
+TEST(NoWindowTest, HelpNamesEveryOptionAndTheExitStatus)
 {
     const Outcome o = RunProgram({"--help"});
-    for (const char* option : {"--help", "--version", "--list", "--patch", "FOLDER"})
+    for (const char* option :
+         {"--help", "--version", "--list", "--patch", "--json", "--quiet", "FOLDER", "Exit status"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
 }
 
-// ---- parsing ----
-
-struct ParseCase {
-    const char* name;
-    std::vector<std::string> arguments;  // after the program's path
-    TCommandLine::TMode mode;
-    std::vector<std::string> folders;
-};
-
-void PrintTo(const ParseCase& c, std::ostream* os)
+// Qt takes its own options before the program reads the rest: -platform reaches Qt, and what is left is
+// judged as ever (here a folder without a run).
+TEST(NoWindowTest, QtOptionsReachQt)
 {
-    *os << c.name;
+    const Outcome o = RunProgram({"-platform", "offscreen", "/tmp"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(o.err.ends_with("unblurbed: folders are taken only with --list or --patch\nTry 'unblurbed --help'.\n"))
+        << o.err;
 }
 
-class ParseTest : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(ParseTest, ReadsModeAndFolders)
-{
-    std::vector<std::string> arguments{"unblurbed"};
-    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    const TCommandLine c = ParseCommandLine(arguments);
-    EXPECT_EQ(c.Mode, GetParam().mode) << c.Error;
-    if (c.Mode != TCommandLine::mdError) {
-        EXPECT_EQ(c.Folders, GetParam().folders);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, ParseTest,
-    ::testing::Values(
-        ParseCase{"nothing", {}, TCommandLine::mdWindow, {}},
-        ParseCase{"list_everywhere", {"--list"}, TCommandLine::mdList, {}},
-        ParseCase{"list_folders_in_order", {"--list", "b", "a"}, TCommandLine::mdList, {"b", "a"}},
-        ParseCase{"folders_before_option", {"x", "--patch", "y"}, TCommandLine::mdPatch, {"x", "y"}},
-        ParseCase{"folder_like_option_after_dashes", {"--patch", "--", "-odd"}, TCommandLine::mdPatch, {"-odd"}},
-        // a name that is not UTF-8 reaches the search byte for byte
-        ParseCase{"folder_bytes_kept", {"--list", "caf\xe9"}, TCommandLine::mdList, {"caf\xe9"}},
-        ParseCase{"help_wins", {"--list", "--help"}, TCommandLine::mdHelp, {}},
-        ParseCase{"both", {"--patch", "--list"}, TCommandLine::mdError, {}},
-        ParseCase{"unknown", {"--force"}, TCommandLine::mdError, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// ---- the dry run and the run without a window over one tree ----
+// ---- the dry run and the run without a window over trees ----
 
 const std::string Line(StartPageOffLine);
+const std::string PrefsText = "user_pref(\"a\", 1);\n";
 
 // Every entry under the folder with its bytes and its modification and change times.
 std::map<std::string, std::string> Snapshot(const fs::path& root)
@@ -223,11 +239,10 @@ TEST_F(TreeTest, ListSaysWhatARunWouldDoAndWritesNothing)
 {
     const auto before = Snapshot(root);
     const Outcome o = RunProgram({"--list", root.string()});
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
-                         "program code, left alone: " + P("c") + "\n" + "error: " + P("d") + ": Cannot create file " +
-                         P("d") + ".bak.\n" + "patch: " + P("e") + "\n");
-    EXPECT_EQ(o.err, "");
+                         "not changed (not a preference file): " + P("c") + "\n" + "patch: " + P("e") + "\n");
+    EXPECT_EQ(o.err, "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n");
     EXPECT_EQ(Snapshot(root), before);
 }
 
@@ -236,8 +251,9 @@ TEST_F(TreeTest, PatchReportsEachFileAndStopsAtTheError)
     const auto untouched = ReadRaw(P("e"));
     const Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "File " + P("a") + " is now unblurbed!\nNetscape is already unblurbed\n");
-    EXPECT_EQ(o.err, "Cannot create file " + P("d") + ".bak.\n");
+    EXPECT_EQ(o.out, "patched: " + P("a") + "\nalready unblurbed: " + P("b") +
+                         "\nnot changed (not a preference file): " + P("c") + "\n");
+    EXPECT_EQ(o.err, "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n");
     const std::string patched = "a\r\nb\r\n" + Line;
     EXPECT_EQ(ReadRaw(P("a")), patched);
     EXPECT_EQ(ReadRaw(P("a") + ".bak"), patched);
@@ -247,19 +263,21 @@ TEST_F(TreeTest, PatchReportsEachFileAndStopsAtTheError)
     EXPECT_FALSE(fs::exists(P("f") + ".bak"));
 }
 
-TEST_F(TreeTest, PatchWithoutErrorEndsReadyAndASecondRunFindsAllDone)
+TEST_F(TreeTest, PatchWithoutErrorEndsWithStatusZeroAndASecondRunFindsAllDone)
 {
     fs::remove_all(root / "d");
     Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "File " + P("a") + " is now unblurbed!\n" + "Netscape is already unblurbed\n" + "File " + P("e") +
-                         " is now unblurbed!\n" + "Ready !\n");
+    EXPECT_EQ(o.out, "patched: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+                         "not changed (not a preference file): " + P("c") + "\n" + "patched: " + P("e") + "\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(ReadRaw(P("e")), Line + "\r\n");
 
     o = RunProgram({"--list", root.string()});
+    EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "already unblurbed: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
-                         "program code, left alone: " + P("c") + "\n" + "already unblurbed: " + P("e") + "\n");
+                         "not changed (not a preference file): " + P("c") + "\n" + "already unblurbed: " + P("e") +
+                         "\n");
 }
 
 TEST_F(TreeTest, FoldersAreSearchedInTheOrderGivenAndNothingFoundIsSaid)
@@ -269,7 +287,7 @@ TEST_F(TreeTest, FoldersAreSearchedInTheOrderGivenAndNothingFoundIsSaid)
 
     o = RunProgram({"--patch", (root / "c").string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "Netscape was not found.\nReady !\n");
+    EXPECT_EQ(o.out, "not changed (not a preference file): " + P("c") + "\nNetscape was not found.\n");
 }
 
 TEST_F(TreeTest, RelativeFolderIsListedWithFullPaths)
@@ -280,6 +298,292 @@ TEST_F(TreeTest, RelativeFolderIsListedWithFullPaths)
     fs::current_path(here);
     EXPECT_EQ(relative.out, "patch: " + P("a") + "\n");
 }
+
+// --list /srv /srv/profiles: every file once, whatever the folders given.
+TEST_F(TreeTest, OverlappingFoldersReportEachFileOnce)
+{
+    fs::remove_all(root / "d");
+    const Outcome o = RunProgram({"--list", (root / "a").string(), root.string(), (root / "e").string()});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+                         "not changed (not a preference file): " + P("c") + "\n" + "patch: " + P("e") + "\n");
+}
+
+// /home -> var/home, as on some desktops: the link given is followed once, and the files are named by the
+// real folder they are in.
+TEST_F(TreeTest, LinkedFolderArgumentIsSearchedAsTheFolderItNames)
+{
+    fs::create_directory_symlink("a", root / "linked");
+    const std::string real = fs::canonical(root / "a").string();
+    const Outcome o = RunProgram({"--patch", (root / "linked").string()});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "patched: " + real + "/prefs.js\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(ReadRaw(P("a")), "a\r\nb\r\n" + Line);
+}
+
+// The report goes to a full disk: that is an error, said on standard error.
+TEST_F(TreeTest, ReportThatCannotBeWrittenIsAnError)
+{
+    for (const char* mode : {"--list", "--patch"}) {
+        const Outcome o = RunCommand(UNBLURBED_PROGRAM, {mode, (root / "b").string()}, {}, "", "/dev/full");
+        EXPECT_EQ(o.status, 1) << mode;
+        EXPECT_EQ(o.err, "unblurbed: the report could not be written: No space left on device\n") << mode;
+    }
+    const Outcome json =
+        RunCommand(UNBLURBED_PROGRAM, {"--list", "--json", (root / "c").string()}, {}, "", "/dev/full");
+    EXPECT_EQ(json.status, 1);
+}
+
+// ---- exit status and report lines for every kind of tree ----
+
+enum TreeFile { tfPrefs, tfDone, tfCode, tfInUse, tfBlockedCopy };
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::pair<std::string, TreeFile>> tree;  // folder and what its prefs.js is
+    std::vector<std::string> options;                    // the tree's root is given after them
+    int status;
+    std::string out;  // "@" stands for the tree's root
+    std::string err;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExitStatus : public ::testing::TestWithParam<StatusCase> {
+protected:
+    void SetUp() override { root_ = testfiles::FreshTestFolder("unblurbed-status"); }
+    void TearDown() override
+    {
+        browsers_.clear();
+        fs::remove_all(root_);
+    }
+
+    void Make(const std::string& folder, TreeFile kind)
+    {
+        const fs::path path = root_ / folder / "prefs.js";
+        WriteRaw(path, kind == tfDone ? Line + "\r\n" : kind == tfCode ? "function f() {}\n" : PrefsText);
+        if (kind == tfInUse)
+            browsers_.push_back(std::make_unique<ProfileHolder>((root_ / folder / ".parentlock").string()));
+        if (kind == tfBlockedCopy)
+            fs::create_directories(path.string() + ".bak");
+    }
+
+    std::string WithRoot(std::string text) const
+    {
+        for (size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, root_.string());
+        return text;
+    }
+
+    fs::path root_;
+    std::vector<std::unique_ptr<ProfileHolder>> browsers_;
+};
+
+TEST_P(ExitStatus, SaysWhatIsLeftToDo)
+{
+    const StatusCase& c = GetParam();
+    for (const auto& [folder, kind] : c.tree)
+        Make(folder, kind);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(root_.string());
+    const Outcome o = RunProgram(arguments);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, WithRoot(c.out));
+    EXPECT_EQ(o.err, WithRoot(c.err));
+}
+
+const std::string Held = "in use, not changed: @/held/prefs.js\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ExitStatus,
+    ::testing::Values(
+        StatusCase{"NothingThere", {}, {"--patch"}, 0, "Netscape was not found.\n", ""},
+        StatusCase{"AllDone", {{"a", tfDone}}, {"--patch"}, 0, "already unblurbed: @/a/prefs.js\n", ""},
+        StatusCase{"PatchedAndDone",
+                   {{"a", tfPrefs}, {"b", tfDone}},
+                   {"--patch"},
+                   0,
+                   "patched: @/a/prefs.js\nalready unblurbed: @/b/prefs.js\n",
+                   ""},
+        // Come back later: the profile in use is all that is left.
+        StatusCase{"OnlyAProfileInUseLeft",
+                   {{"a", tfPrefs}, {"held", tfInUse}},
+                   {"--patch"},
+                   3,
+                   "patched: @/a/prefs.js\n" + Held,
+                   ""},
+        // The dry run gives the verdict a run would reach, and the status it would end with.
+        StatusCase{"DryRunOfAProfileInUse",
+                   {{"a", tfPrefs}, {"held", tfInUse}},
+                   {"--list"},
+                   3,
+                   "patch: @/a/prefs.js\nin use: @/held/prefs.js\n",
+                   ""},
+        StatusCase{"AnErrorOutweighsAProfileInUse",
+                   {{"held", tfInUse}, {"x", tfBlockedCopy}},
+                   {"--patch"},
+                   1,
+                   Held,
+                   "error: @/x/prefs.js: Cannot create file @/x/prefs.js.bak.\n"},
+        StatusCase{
+            "QuietSaysNothingButTheStatus", {{"a", tfPrefs}, {"held", tfInUse}}, {"--patch", "--quiet"}, 3, "", ""},
+        StatusCase{"QuietNotFound", {{"c", tfCode}}, {"-q", "--list"}, 0, "", ""},
+        StatusCase{"QuietStillGivesErrors",
+                   {{"a", tfDone}, {"x", tfBlockedCopy}},
+                   {"--list", "-q"},
+                   1,
+                   "",
+                   "error: @/x/prefs.js: Cannot create file @/x/prefs.js.bak.\n"},
+        // A name can neither move the terminal's cursor nor forge a line of its own.
+        StatusCase{"ControlCharactersInAPathAreEscaped",
+                   {{"x\x1b[2J\tpatched: \\y", tfPrefs}},
+                   {"--list"},
+                   0,
+                   "patch: @/x\\x1b[2J\\tpatched: \\\\y/prefs.js\n",
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the JSON report, read back by Python's own parser ----
+
+// Each JSON line as Python reads it: the result, the path from its exact bytes, the reason; and the summary.
+const char* const ReadJson = R"(
+import json, sys
+for line in sys.stdin.buffer.read().decode("utf-8").splitlines():
+    o = json.loads(line)
+    if "summary" in o:
+        s = o["summary"]
+        print("summary", " ".join(k + "=" + json.dumps(v) for k, v in s.items() if k != "folders"))
+        for f in s["folders"]:
+            print("folder", f["path"])
+        continue
+    path = bytes.fromhex(o["path_bytes"]) if "path_bytes" in o else o["path"].encode()
+    print(o["result"], path.decode("utf-8", "backslashreplace"), o["reason"], sorted(o))
+)";
+
+TEST(JsonReport, EveryFileAndTheSummaryReadBackByPython)
+{
+    const fs::path root = testfiles::FreshTestFolder("unblurbed-json");
+    WriteRaw(root / "a" / "prefs.js", PrefsText);
+    WriteRaw(root / "b" / "prefs.js", Line + "\r\n");
+    WriteRaw(root / "c" / "prefs.js", "var x;\n");
+    WriteRaw(root / "caf\xe9" / "prefs.js", PrefsText);  // a name that is not UTF-8
+    WriteRaw(root / "held" / "prefs.js", PrefsText);
+    WriteRaw(root / "quote\"\t\x1b" / "prefs.js", PrefsText);
+    WriteRaw(root / "x" / "prefs.js", PrefsText);
+    fs::create_directories(root / "x" / "prefs.js.bak");
+    WriteRaw(root / "y" / "prefs.js", PrefsText);  // after the failed file: not reached
+    auto browser = std::make_unique<ProfileHolder>((root / "held" / ".parentlock").string());
+    const Outcome program = RunProgram({"--patch", "--json", root.string()});
+    browser.reset();
+    const Outcome python = RunCommand("python3", {"-c", ReadJson}, {}, program.out);
+    const std::string r = root.string();
+    fs::remove_all(root);
+
+    EXPECT_EQ(program.status, 1);
+    EXPECT_EQ(program.err, "error: " + r + "/x/prefs.js: Cannot create file " + r + "/x/prefs.js.bak.\n");
+    EXPECT_EQ(python.err, "");
+    const std::string keys = " ['path', 'reason', 'result']\n";
+    EXPECT_EQ(python.out, "patched " + r + "/a/prefs.js None" + keys +      //
+                              "already " + r + "/b/prefs.js None" + keys +  //
+                              "not-changed " + r + "/c/prefs.js not a preference file" + keys + "patched " + r +
+                              "/caf\\xe9/prefs.js None ['path', 'path_bytes', 'reason', 'result']\n" + "in-use " + r +
+                              "/held/prefs.js None" + keys +                            //
+                              "patched " + r + "/quote\"\t\x1b/prefs.js None" + keys +  //
+                              "failed " + r + "/x/prefs.js Cannot create file " + r + "/x/prefs.js.bak" + keys +
+                              "summary patch=0 patched=3 already=1 in-use=1 not-changed=1 failed=1 not-reached=1 "
+                              "unreadable-folders=0 found=true status=1\n"
+                              "folder " +
+                              r + "\n");
+}
+
+TEST(JsonReport, DryRunOfNothingFound)
+{
+    const fs::path root = testfiles::FreshTestFolder("unblurbed-json");
+    const Outcome o = RunProgram({"--list", "--json", root.string(), root.string()});
+    fs::remove_all(root);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out,
+              "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, "
+              "\"failed\": 0, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": false, \"folders\": "
+              "[{\"path\": \"" +
+                  root.string() + "\"}, {\"path\": \"" + root.string() + "\"}], \"status\": 0}}\n");
+}
+
+// ---- folders the walk leaves out ----
+
+// A finder whose walk meets, besides the tree, a folder of another drive and one it cannot read.
+class FinderWithSkips : public TzkFindFile {
+public:
+    FinderWithSkips(std::vector<TSkipKind> kinds) : TzkFindFile(nullptr), kinds_(std::move(kinds)) {}
+    void Execute() override
+    {
+        for (const TSkipKind kind : kinds_)
+            if (OnSkipPath)
+                OnSkipPath(this, Directory + (kind == skOtherDrive ? "/media/usb/" : "/broken/"), kind,
+                           "Input/output error");
+        TzkFindFile::Execute();
+    }
+
+private:
+    std::vector<TSkipKind> kinds_;
+};
+
+struct SkipCase {
+    const char* name;
+    std::vector<TSkipKind> kinds;
+    bool quiet;
+    int status;
+    std::string out;  // "@" stands for the tree's root
+    std::string err;
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SkippedFolders : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(SkippedFolders, AreNamedOnStandardError)
+{
+    const SkipCase& c = GetParam();
+    const fs::path root = testfiles::FreshTestFolder("unblurbed-skip");
+    FinderWithSkips finder(c.kinds);
+    std::ostringstream out, err;
+    const int status = RunWithoutWindow({true, false, c.quiet, {root.string()}}, out, err, finder);
+    const std::string r = fs::canonical(root).string();
+    fs::remove_all(root);
+    const auto withRoot = [&](std::string text) {
+        for (size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, r);
+        return text;
+    };
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(out.str(), withRoot(c.out));
+    EXPECT_EQ(err.str(), withRoot(c.err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SkippedFolders,
+    ::testing::Values(SkipCase{"AnotherDriveIsANote",
+                               {skOtherDrive},
+                               false,
+                               0,
+                               "Netscape was not found.\n",
+                               "not searched (another drive): @/media/usb/\n"},
+                      SkipCase{"QuietLeavesTheNoteOut", {skOtherDrive}, true, 0, "", ""},
+                      // A folder that could not be read may have held Netscape: not found is not said then.
+                      SkipCase{"AnUnreadableFolderIsAnError",
+                               {skUnreadable},
+                               false,
+                               1,
+                               "",
+                               "error: @/broken/: cannot be searched: Input/output error\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the caption and --version tell the same version ----
 

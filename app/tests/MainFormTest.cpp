@@ -79,6 +79,7 @@ private slots:
     void patchPassReportsEachFileInItsOwnModalBox();
     void patchErrorEndsThePassAndTheWindowReturnsToIdle();
     void profileInUseIsReportedBetweenTwoPatchedFiles();
+    void controlCharactersOfAPathAreEscapedInTheBoxes();
 
 private:
     // Builds the main window for one test; the global follows, as the plain routines reach it that way.
@@ -610,6 +611,26 @@ void MainFormTest::profileInUseIsReportedBetweenTwoPatchedFiles()
     QCOMPARE(boxes_->Boxes.size(), size_t{6});
     QCOMPARE(boxes_->Boxes[4].Text, "File " + held.string() + " is now unblurbed!");
     QCOMPARE(ReadAll(held), PatchedText);
+}
+
+// A file name cannot put a terminal's or a box's text out of order: its control characters are shown escaped,
+// in the report of a file and in the error report alike.
+void MainFormTest::controlCharactersOfAPathAreEscapedInTheBoxes()
+{
+    const fs::path top = dir_->path().toStdString();
+    const std::string folder = "a\x1b[2J\tb";
+    const std::string shown = top.string() + "/C/a\\x1b[2J\\tb";
+    WriteAll(top / "C" / folder / "one" / "prefs.js", PrefsText);
+    WriteAll(top / "C" / folder / "two" / "prefs.js", PrefsText);
+    fs::create_directory(top / "C" / folder / "two" / "prefs.js.bak");  // the copy cannot be created
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
+    Build();
+    MainForm->BitBtn1->Button()->click();
+
+    QCOMPARE(boxes_->Boxes.size(), size_t{2});
+    QCOMPARE(boxes_->Boxes[0].Text, "File " + shown + "/one/prefs.js is now unblurbed!");
+    QCOMPARE(boxes_->Boxes[1].Text, "Cannot create file " + shown + "/two/prefs.js.bak.");
+    QVERIFY(boxes_->Boxes[1].Icon == TMsgIcon::Stop);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -1,0 +1,35 @@
+// The program's command line, read the same way on Linux and Windows: one grammar, one help, one set of
+// messages for what is not understood.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct TCommandLine {
+    enum TMode { mdWindow, mdHelp, mdVersion, mdList, mdPatch, mdError } Mode = mdWindow;
+    std::vector<std::string> Folders;  // for mdList and mdPatch, byte for byte as given
+    bool Json = false;                 // --json: the report as JSON lines
+    bool Quiet = false;                // --quiet: nothing but errors
+    std::string Error;                 // for mdError: one line saying what was not understood
+};
+
+// Reads the arguments (the program's path first). --help and then --version win over anything else; "--"
+// ends the options. On Linux, Qt's own options (-style, -platform, ...) count as not understood until the
+// window's start-up has let Qt take them out.
+TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
+
+// The help --help prints, naming the program by the path given; the line --version prints ("unblurbed 1.1").
+std::string HelpText(const std::string& Program);
+std::string VersionLine();
+
+// The options as the help lists them.
+struct THelpOption {
+    const char* Short;  // the letter, or null
+    const char* Long;
+    const char* Text;
+};
+extern const THelpOption HelpOptions[6];
+
+// Writes the line for a command line not understood to standard error; returns the exit status, 2.
+int ReportNotUnderstood(const std::string& Error);

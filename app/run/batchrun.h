@@ -1,0 +1,31 @@
+// The run without a window (--list and --patch): the one run, its results printed as report lines or JSON.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class TzkFindFile;
+
+struct TBatchRun {
+    bool DryRun = false;               // --list: decide every file, write nothing
+    bool Json = false;                 // --json: one JSON object per file and a summary (docs/json-output.md)
+    bool Quiet = false;                // --quiet: nothing but errors
+    std::vector<std::string> Folders;  // searched instead of the fixed drives when given
+};
+
+// The exit status of a run without a window (a wrong command line, 2, is the start-up's).
+enum : int {
+    esDone = 0,          // every file found is unblurbed, or there was nothing to do
+    esError = 1,         // a file not changed or not read, a folder not searched, a report not written
+    esProfileInUse = 3,  // the only thing left undone is a profile in use: come back later
+};
+
+// Searches as the window's run does and reports every file found on Out, naming it: for a dry run what a
+// run would do with it, else what was done. Err gets the errors (a file that failed or could not be
+// changed, a folder that could not be searched) and notes (a folder on another drive; "Searching..."
+// on a terminal). As in the window, a failed file ends a run; the files after it are not touched.
+// Returns the exit status.
+int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err);
+// The same with a finder of the caller's (tests raise the finder's events with it).
+int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err, TzkFindFile& Finder);

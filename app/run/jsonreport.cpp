@@ -1,0 +1,79 @@
+#include "jsonreport.h"
+
+#include "Utf8.h"
+
+#include <cstdio>
+
+namespace {
+
+void AppendUnicodeEscape(std::string& out, char32_t c)
+{
+    char escape[7];
+    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+    out += escape;
+}
+
+std::string Hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char b : bytes) {
+        hex += digits[static_cast<unsigned char>(b) >> 4];
+        hex += digits[static_cast<unsigned char>(b) & 0xF];
+    }
+    return hex;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view Text, bool* Lossless)
+{
+    std::string out = "\"";
+    for (const char32_t c : DecodeUtf8(Text)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            AppendUnicodeEscape(out, c);
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {  // a byte that was not UTF-8 (Utf8.h)
+            out += "\xEF\xBF\xBD";
+            if (Lossless)
+                *Lossless = false;
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonPathMembers(const std::string& Path)
+{
+    bool lossless = true;
+    std::string members = "\"path\": " + JsonString(Path, &lossless);
+    if (!lossless)
+        members += ", \"path_bytes\": \"" + Hex(Path) + "\"";
+    return members;
+}
+
+std::string JsonResultLine(const std::string& Path, std::string_view Result, const std::string& Reason)
+{
+    return "{" + JsonPathMembers(Path) + ", \"result\": " + JsonString(Result) +
+           ", \"reason\": " + (Reason.empty() ? std::string("null") : JsonString(Reason)) + "}";
+}
+
+std::string JsonSummaryLine(const TJsonSummary& Summary)
+{
+    std::string line = "{\"summary\": {";
+    for (const auto& [name, count] : Summary.Counts)
+        line += JsonString(name) + ": " + std::to_string(count) + ", ";
+    line += std::string("\"found\": ") + (Summary.Found ? "true" : "false") + ", \"folders\": [";
+    for (size_t i = 0; i < Summary.Folders.size(); ++i)
+        line += (i ? ", {" : "{") + JsonPathMembers(Summary.Folders[i]) + "}";
+    return line + "], \"status\": " + std::to_string(Summary.Status) + "}}";
+}

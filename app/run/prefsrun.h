@@ -1,0 +1,100 @@
+// One run, whichever front end starts it: the search of the fixed drives or of given folders, the pass over
+// the files found with a typed result for each, and the rule for "Netscape was not found". The main window
+// shows the results in message boxes; the command line prints them.
+#pragma once
+
+#include "FileIO.h"
+#include "FindFile.h"
+#include "Folders.h"
+#include "LineLists.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// What became of one file found. Each front end switches over it without a default case, so that a new
+// kind cannot be left out of one of them.
+enum TResultKind {
+    rkPatch,           // dry run: a run would append the line
+    rkPatched,         // the line was appended; the copy and then the file were written
+    rkAlready,         // the file holds the line; it was only read
+    rkInUse,           // a running browser holds the profile: neither read nor written
+    rkNotPreferences,  // another program's prefs.js, holding program code: left alone, and not Netscape
+    rkNotChanged,      // left as it is for a reason that is no fault of the run (Reason)
+    rkFailed,          // an error (Reason is its text); a run stops after it, a dry run goes on
+};
+
+struct TFileResult {
+    TResultKind Kind = rkFailed;
+    std::string Path;
+    std::string Reason;        // rkNotPreferences, rkNotChanged: why; rkFailed: the error's own text
+    std::exception_ptr Error;  // rkFailed: the error itself, for a front end that hands it on
+};
+
+// The reason a file of program code is left alone, as the reports name it.
+inline constexpr const char* NotPreferencesReason = "not a preference file";
+
+// The search every run makes: files named prefs.js, hidden and system files included, read-only ones left
+// out, in the folder and all its subfolders.
+void SetPrefsSearch(TzkFindFile& Finder);
+
+// Runs the finder over one root; it appends what it finds to the run's found-file list.
+using TRootSearch = std::function<void(const std::string& Root)>;
+// Patches (or plans) one file, held to the drive it was found on: PatchPrefsLines' and PlanPrefsLines' shape.
+using TFileHandler = std::function<uint8_t(const std::string& Path, const std::optional<TVolumeId>& Drive)>;
+// Shows or prints one result; returns when the user has seen it (the window's box has been closed).
+using TResultHandler = std::function<void(const TFileResult& Result)>;
+
+class TPrefsRun {
+public:
+    // Found is the list the search fills (the main window's found-file list, or the command line's own);
+    // a dry run only plans, and goes on past every file.
+    TPrefsRun(const TStrings& Found, bool DryRun);
+
+    // The search: the root of every fixed drive in letter order (FixedDriveRoots: on Linux every writable
+    // local disk, however many), or the folders given, each a real folder already (RealFolder). The run notes the drive of each root
+    // and which of the found files came from it.
+    void SearchFixedDrives(const TRootSearch& SearchRoot);
+    void SearchFolders(const std::vector<std::string>& Folders, const TRootSearch& SearchRoot);
+
+    // The pass: every file found, in list order, handled once (a folder reached twice, by overlapping
+    // folders or two mounts of one drive, is one folder). OnResult gets each result before the next file
+    // is touched. In a run, a failed file ends the pass; the files after it are left untouched. An error
+    // that OnResult raises passes out and ends the pass as well.
+    void Pass(const TFileHandler& HandleFile, const TResultHandler& OnResult);
+
+    // After the pass: whether any file was Netscape's (every kind but program code counts, a file in
+    // use or one that failed included); when not, the front end says "Netscape was not found.".
+    bool NetscapeFound() const { return netscapeFound_; }
+    // Files found that the pass did not reach, as it ended at a failed file.
+    int NotReached() const { return notReached_; }
+    // The roots searched, in order.
+    const std::vector<std::string>& Roots() const { return roots_; }
+
+private:
+    // The files that the search of one root added to the found-file list end before End.
+    struct TRootSpan {
+        int End = 0;
+        std::optional<TVolumeId> Drive;
+    };
+    using TFileKey = std::tuple<TFolderId, std::string>;
+
+    void Search(const std::string& Root, const TRootSearch& SearchRoot);
+    std::optional<TVolumeId> DriveOf(int Index) const;
+    bool FirstMeeting(const std::string& Path, std::set<TFileKey>& Met) const;
+    TFileResult Handle(const TFileHandler& HandleFile, const std::string& Path,
+                       const std::optional<TVolumeId>& Drive) const;
+    TResultKind KindOf(uint8_t Outcome) const;
+
+    const TStrings& found_;
+    bool dryRun_;
+    std::vector<TRootSpan> spans_;
+    std::vector<std::string> roots_;
+    bool netscapeFound_ = false;
+    int notReached_ = 0;
+};

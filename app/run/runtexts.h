@@ -1,0 +1,40 @@
+// Every text a run shows in the window or prints on the command line, each in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A path or message as it may be shown: control characters are escaped (ESC as \x1b, a line break as \n),
+// so that a file name can neither move a terminal's cursor nor forge a line of the report, and so are the
+// bytes of anything that is not valid UTF-8 and the backslash itself (\\), so that every escape reads one
+// way only. Valid UTF-8 stays as it is. On Windows, where the backslash separates a path's folders and is
+// never part of a name, it stays as it is.
+std::string Printable(std::string_view text);
+
+// ---- the window: status line and message boxes ----
+
+inline constexpr const char* NotFoundText = "Netscape was not found.";
+inline constexpr const char* PassEndStatus = "Ready.";
+inline constexpr const char* RunEndStatus = "Ready !";
+inline constexpr const char* AlreadyBoxText = "Netscape is already unblurbed";
+std::string SearchingStatus(const std::string& Root);
+std::string PatchedBoxText(const std::string& Path);
+std::string InUseBoxText(const std::string& Path);
+std::string NotChangedBoxText(const std::string& Path, const std::string& Reason);
+
+// ---- the command line: one report line per file, naming it ----
+
+std::string PatchLine(const std::string& Path);
+std::string PatchedLine(const std::string& Path);
+std::string AlreadyLine(const std::string& Path);
+// A dry run says what a run would do; a run what it did not.
+std::string InUseLine(const std::string& Path, bool DryRun);
+std::string NotChangedLine(const std::string& Path, const std::string& Reason);
+// Message is the error's own text; the line gives it as the window's error report does.
+std::string ErrorLine(const std::string& Path, const std::string& Message);
+
+// Notes and errors of the command line run that are not about one file.
+std::string OtherDriveLine(const std::string& Folder);
+std::string UnreadableFolderLine(const std::string& Folder, const std::string& Reason);
+std::string NotAFolderLine(const std::string& Folder);
+std::string ReportNotWrittenLine(const std::string& Reason);
