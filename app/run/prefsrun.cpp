@@ -24,6 +24,7 @@ void TPrefsRun::SearchFixedDrives(const TRootSearch& SearchRoot)
 
 void TPrefsRun::SearchFolders(const std::vector<std::string>& Folders, const TRootSearch& SearchRoot)
 {
+    eachFileOnce_ = true;
     for (const std::string& folder : Folders)
         Search(folder, SearchRoot);
 }
@@ -50,6 +51,8 @@ std::optional<TVolumeId> TPrefsRun::DriveOf(int Index) const
 // same folder reached twice is not. A path whose folder cannot be opened is handled, and fails there.
 bool TPrefsRun::FirstMeeting(const std::string& Path, std::set<TFileKey>& Met) const
 {
+    if (!eachFileOnce_)
+        return true;
     const TFileSpot spot = LocateFile(Path);
     if (!spot.Folder || !spot.Folder->IsOpen())
         return true;

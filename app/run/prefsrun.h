@@ -57,15 +57,17 @@ public:
     TPrefsRun(const TStrings& Found, bool DryRun);
 
     // The search: the root of every fixed drive in letter order (FixedDriveRoots: on Linux every writable
-    // local disk, however many), or the folders given, each a real folder already (RealFolder). The run notes the drive of each root
-    // and which of the found files came from it.
+    // local disk, however many), or the folders given, each a real folder already (RealFolder). The run
+    // notes the drive of each root and which of the found files came from it.
     void SearchFixedDrives(const TRootSearch& SearchRoot);
     void SearchFolders(const std::vector<std::string>& Folders, const TRootSearch& SearchRoot);
 
-    // The pass: every file found, in list order, handled once (a folder reached twice, by overlapping
-    // folders or two mounts of one drive, is one folder). OnResult gets each result before the next file
-    // is touched. In a run, a failed file ends the pass; the files after it are left untouched. An error
-    // that OnResult raises passes out and ends the pass as well.
+    // The pass: every file found, in list order. After a search of folders given by the user, each file is
+    // handled once, however the folders overlap (a folder reached twice is one folder); the found-file list
+    // of the fixed drives is taken line by line, so a file that two drives reach is reported a second time
+    // as already unblurbed. OnResult gets each result before the next file is touched. In a run, a failed
+    // file ends the pass; the files after it are left untouched. An error that OnResult raises passes out
+    // and ends the pass as well.
     void Pass(const TFileHandler& HandleFile, const TResultHandler& OnResult);
 
     // After the pass: whether any file was Netscape's (every kind but program code counts, a file in
@@ -95,6 +97,7 @@ private:
     bool dryRun_;
     std::vector<TRootSpan> spans_;
     std::vector<std::string> roots_;
+    bool eachFileOnce_ = false;  // the roots were folders given by the user, which may overlap
     bool netscapeFound_ = false;
     int notReached_ = 0;
 };

@@ -280,7 +280,9 @@ TEST_F(RunTree, OverlappingFoldersHandleEachFileOnce)
     EXPECT_EQ(o.results[1].Path, PathOf("outer/inner"));
 }
 
-TEST_F(RunTree, SamePathTwiceInTheListIsHandledOnce)
+// Two drives that reach one file (two mounts of one disk): the list is taken line by line, and the second
+// meeting finds the file patched already.
+TEST_F(RunTree, SamePathTwiceInTheDrivesListIsPatchedThenAlreadyUnblurbed)
 {
     Make({"a", fkPrefs});
     TStringList found;
@@ -291,7 +293,7 @@ TEST_F(RunTree, SamePathTwiceInTheListIsHandledOnce)
     std::vector<TResultKind> kinds;
     run.Pass([&](const std::string& p, const std::optional<TVolumeId>& d) { return PatchPrefsLines(work, p, d); },
              [&](const TFileResult& r) { kinds.push_back(r.Kind); });
-    EXPECT_EQ(kinds, std::vector<TResultKind>{rkPatched});
+    EXPECT_EQ(kinds, (std::vector<TResultKind>{rkPatched, rkAlready}));
 }
 
 #if !defined(_WIN32)
