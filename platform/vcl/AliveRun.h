@@ -34,6 +34,10 @@ public:
     };
 
 private:
+    // The twin's hold while a run is under way in the form; its end, once the run is over, hands on what
+    // was held.
+    static std::unique_ptr<THold> HoldDuringRun(TForm& form);
+
     std::unique_ptr<THold> hold_;
     TAliveRun* outer_;
 

@@ -210,7 +210,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TAliveRun::THold> HoldDuringRun(TForm& form)
+std::unique_ptr<TAliveRun::THold> TAliveRun::HoldDuringRun(TForm& form)
 {
     return std::make_unique<Hold>(form);
 }

@@ -17,8 +17,8 @@ constexpr UINT_PTR PositionTimer = 0x5542;
 
 // The form places the line itself (along its bottom edge, at the line's own height).
 TStatusBar::TStatusBar(TComponent* AOwner)
-    : TControl(AOwner, std::make_unique<TPeer>(STATUSCLASSNAMEW, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP |
-                                                                     CCS_NORESIZE | CCS_NOPARENTALIGN))
+    : TControl(AOwner, std::make_unique<TPeer>(
+                           STATUSCLASSNAMEW, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN))
 {
     SendMessageW(HandleOf(*this), SB_SIMPLE, TRUE, 0);
 }

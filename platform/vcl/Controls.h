@@ -61,10 +61,7 @@ public:
     // known to the window layer's twins and, through the bridge headers (QtBridge.h, WinBridge.h), to the
     // tests that drive the widgets as a user would; the program's own code never needs it.
     class TPeer;
-    TPeer& Peer() const
-    {
-        return *peer_;
-    }
+    TPeer& Peer() const { return *peer_; }
 
 protected:
     // The control takes the peer over and frees it with itself.

@@ -11,6 +11,19 @@ void TForm::SetModalResult(TModalResult result)
     modalResult_ = result;
 }
 
+bool TForm::Visible() const
+{
+    return Showing();
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
 // A window closed in any other way than by a result ends with mrCancel.
 int TForm::ShowModal()
 {

@@ -39,6 +39,8 @@ public:
     bool Visible() const override;
     void SetVisible(bool visible) override;
     void Show();
+    // Takes the window off the screen; nothing ends (the main window's message loop goes on).
+    void Hide();
     void Close();
     // Shows the window restored and in front of the others, with the input focus.
     void BringToFront();

@@ -119,17 +119,9 @@ void TForm::SetClientControl(TControl* control)
     WindowOf(*this)->setCentralWidget(WidgetOf(*control));
 }
 
-bool TForm::Visible() const
+void TForm::Hide()
 {
-    return WindowOf(*this)->isVisible();
-}
-
-void TForm::SetVisible(bool visible)
-{
-    if (visible)
-        Show();
-    else
-        WindowOf(*this)->hide();
+    WindowOf(*this)->hide();
 }
 
 void TForm::Show()
@@ -160,7 +152,7 @@ void TForm::RunModal()
     while (window->isVisible() && modalResult_ == mrNone)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     inModal_ = false;
-    window->hide();
+    Hide();
     window->setWindowModality(Qt::NonModal);
 }
 

@@ -257,17 +257,9 @@ void TForm::SetClientControl(TControl* control)
     Layout(PeerOf(*this));
 }
 
-bool TForm::Visible() const
+void TForm::Hide()
 {
-    return IsWindowVisible(HandleOf(*this)) != FALSE;
-}
-
-void TForm::SetVisible(bool visible)
-{
-    if (visible)
-        Show();
-    else
-        ShowWindow(HandleOf(*this), SW_HIDE);
+    ShowWindow(HandleOf(*this), SW_HIDE);
 }
 
 void TForm::Show()
@@ -330,7 +322,7 @@ void TForm::RunModal()
     // The others are enabled before this one hides, so that the activation goes back to them.
     for (HWND window : disabled)
         EnableWindow(window, TRUE);
-    ShowWindow(HandleOf(*this), SW_HIDE);
+    Hide();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);
     if (quit)
@@ -345,7 +337,7 @@ void TForm::WindowClosed()
             modalResult_ = mrCancel;
         return;
     }
-    ShowWindow(HandleOf(*this), SW_HIDE);
+    Hide();
     if (Application && Application->MainForm() == this)
         Application->Terminate();
 }

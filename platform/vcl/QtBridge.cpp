@@ -58,8 +58,8 @@ QFont MakeFont(const char* face, int pixelHeight, bool bold)
 
 QPoint ScreenCentredTopLeft(const QSize& window, const QRect& available)
 {
-    const TPoint topLeft = ScreenCentredTopLeft(
-        window.width(), window.height(), {available.x(), available.y(), available.width(), available.height()});
+    const TPoint topLeft = ScreenCentredTopLeft(window.width(), window.height(),
+                                                {available.x(), available.y(), available.width(), available.height()});
     return {topLeft.x, topLeft.y};
 }
 

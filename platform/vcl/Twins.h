@@ -2,12 +2,8 @@
 // shared code gives the twins in return.
 #pragma once
 
-#include "AliveRun.h"
-
-#include <memory>
 #include <string>
 
-class TForm;
 struct TMessageBoxRequest;
 
 // The box itself, once no handler has taken the request.
@@ -30,9 +26,6 @@ std::string ProgramFilePath();
 void RunMessageLoop();
 void QuitMessageLoop(int exitCode);
 
-// What the toolkit holds while a run is under way in the form; its end, once the run is over, hands on what
-// was held.
-std::unique_ptr<TAliveRun::THold> HoldDuringRun(TForm& form);
 // A turn of the message loop during a run: painting and the window system's messages are handled, what the
 // user does waits (see AliveRun.h).
 void GiveLoopATurn();

@@ -2,6 +2,8 @@
 
 #include "Dialogs.h"
 
+#include <utility>
+
 namespace {
 
 TAddressOpener& Opener()
@@ -19,9 +21,7 @@ TColor URLLabelActiveColor()
 
 TAddressOpener SetAddressOpener(TAddressOpener opener)
 {
-    TAddressOpener before = std::move(Opener());
-    Opener() = std::move(opener);
-    return before;
+    return std::exchange(Opener(), std::move(opener));
 }
 
 std::string TURLLabel::Address() const
