@@ -120,7 +120,7 @@ HWND ParkingWindow()
 TControl* ControlOf(HWND window)
 {
     TControl::TPeer* peer = PeerOf(window);
-    return peer ? &peer->Control() : nullptr;
+    return peer ? peer->Control() : nullptr;
 }
 
 COLORREF ColorRefOf(TColor color)
@@ -256,6 +256,14 @@ void TControl::TPeer::Attach(TControl& control)
     control_ = &control;
     if (child_)
         FontChanged();
+}
+
+void TControl::TPeer::Detach()
+{
+    OnParentNotify = nullptr;
+    OnOwnMessage = nullptr;
+    OnFontChanged = nullptr;
+    TextColor = [] { return clWindowText; };
 }
 
 void TControl::TPeer::Adopt(HWND handle)
@@ -410,7 +418,10 @@ TControl::TControl(TComponent* AOwner, std::unique_ptr<TPeer> peer) : TComponent
     peer_->Attach(*this);
 }
 
-TControl::~TControl() = default;
+TControl::~TControl()
+{
+    peer_->Detach();
+}
 
 void TControl::SetParent(TControl* parent)
 {

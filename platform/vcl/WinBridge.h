@@ -29,11 +29,14 @@ public:
     TPeer(const TPeer&) = delete;
     TPeer& operator=(const TPeer&) = delete;
 
-    // Called once by the control that takes the peer over.
+    // Called once by the control that takes the peer over, and by it again when it goes: from then on the
+    // window gets only the answers every control gives, as the kind of control is gone.
     void Attach(TControl& control);
+    void Detach();
 
     HWND Handle() const { return handle_; }
-    TControl& Control() const { return *control_; }
+    // The control, once it has taken the peer over.
+    TControl* Control() const { return control_; }
     TPeer* Parent() const { return parent_; }
     bool IsChild() const { return child_; }
 
