@@ -130,7 +130,7 @@ bool TSingleInstance::Claim()
 std::string TSingleInstance::ActivationToken()
 {
     for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
-        const std::string token = qgetenv(name).toStdString();
+        std::string token = qgetenv(name).toStdString();
         if (IsActivationToken(token))
             return token;
     }
