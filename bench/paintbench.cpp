@@ -4,6 +4,7 @@
 // boxes are counted instead of shown, as in the window tests, so nothing waits for a click.
 #include "Dialogs.h"
 #include "Drives.h"
+#include "QtBridge.h"
 #include "hauptunit.h"
 
 #include <QApplication>
@@ -46,8 +47,8 @@ double PaintShareOfInterval()
     const int paints = 200;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < paints; ++i) {
-        MainForm->ProgressBar1->Bar()->setValue(i * 50);
-        MainForm->ProgressBar1->Bar()->repaint();
+        BarOf(*MainForm->ProgressBar1)->setValue(i * 50);
+        BarOf(*MainForm->ProgressBar1)->repaint();
     }
     const double perPaint = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / paints;
     MainForm->ProgressBar1->SetVisible(false);

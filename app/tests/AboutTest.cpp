@@ -28,7 +28,7 @@ namespace {
 // The middle of a control in its window's coordinates, where a user's click lands.
 QPoint CentreInWindow(TControl* control)
 {
-    QWidget* w = control->Widget();
+    QWidget* w = WidgetOf(*control);
     return w->mapTo(w->window(), w->rect().center());
 }
 
@@ -104,23 +104,23 @@ void AboutTest::Build()
     MainForm = new TMainForm(Application);
     About = new TAbout(Application);
     MainForm->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm->Widget()));
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*MainForm)));
 }
 
 int AboutTest::OpenThroughMenu(const std::function<void()>& inside)
 {
-    QTimer::singleShot(0, About->Widget(), [inside] {
-        if (QTest::qWaitForWindowActive(About->Widget()))
+    QTimer::singleShot(0, WidgetOf(*About), [inside] {
+        if (QTest::qWaitForWindowActive(WidgetOf(*About)))
             inside();
     });
     QTimer guard;
     guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, About->Widget(), [this] {
+    connect(&guard, &QTimer::timeout, WidgetOf(*About), [this] {
         guardFired_ = true;
         About->SetModalResult(mrCancel);
     });
     guard.start(10000);
-    MainForm->Info1->Action()->trigger();
+    ActionOf(*MainForm->Info1)->trigger();
     return About->ModalResult();
 }
 
@@ -133,8 +133,8 @@ void AboutTest::startupCreatesBothWindowsWithAboutHidden()
     bool seen = false, mainShown = false, aboutShown = true;
     QTimer::singleShot(0, [&] {
         seen = true;
-        mainShown = MainForm->Widget()->isVisible();
-        aboutShown = About->Widget()->isVisible();
+        mainShown = WidgetOf(*MainForm)->isVisible();
+        aboutShown = WidgetOf(*About)->isVisible();
         MainForm->Close();
     });
     Application->Run();
@@ -150,7 +150,7 @@ void AboutTest::menuItemShowsTheWindowModallyWithFocusOnOk()
     QCOMPARE(MainForm->Info1->Caption(), std::string("&pellinor"));
     const std::string statusBefore = MainForm->StatusBar1->SimpleText();
     int mainButtonClicks = 0;
-    connect(MainForm->BitBtn1->Button(), &QPushButton::clicked, this, [&] { ++mainButtonClicks; });
+    connect(ButtonOf(*MainForm->BitBtn1), &QPushButton::clicked, this, [&] { ++mainButtonClicks; });
     const QPoint mainButton = CentreInWindow(MainForm->BitBtn1);
 
     struct {
@@ -160,32 +160,32 @@ void AboutTest::menuItemShowsTheWindowModallyWithFocusOnOk()
     } seen;
     BoxRecorder boxes;
     OpenThroughMenu([&] {
-        seen.shown = About->Widget()->isVisible();
-        seen.modal = QApplication::activeModalWidget() == About->Widget();
-        seen.focusOnOk = QApplication::focusWidget() == About->BitBtn1->Button();
+        seen.shown = WidgetOf(*About)->isVisible();
+        seen.modal = QApplication::activeModalWidget() == WidgetOf(*About);
+        seen.focusOnOk = QApplication::focusWidget() == ButtonOf(*About->BitBtn1);
         // The main window takes no input: a user's click on its button does not get through.
-        QTest::mouseClick(MainForm->Widget()->windowHandle(), Qt::LeftButton, {}, mainButton);
-        for (QWidget* w : About->Widget()->findChildren<QWidget*>())
-            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(About->Widget())) {
+        QTest::mouseClick(WidgetOf(*MainForm)->windowHandle(), Qt::LeftButton, {}, mainButton);
+        for (QWidget* w : WidgetOf(*About)->findChildren<QWidget*>())
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(WidgetOf(*About))) {
                 seen.focusable = w;
                 ++seen.focusableCount;
             }
-        QTest::mouseClick(About->Widget()->windowHandle(), Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
+        QTest::mouseClick(WidgetOf(*About)->windowHandle(), Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
     });
     QVERIFY(seen.shown);
     QVERIFY(seen.modal);
     QVERIFY(seen.focusOnOk);
     QCOMPARE(seen.focusableCount, 1);
-    QVERIFY(seen.focusable == About->BitBtn1->Button());
+    QVERIFY(seen.focusable == ButtonOf(*About->BitBtn1));
     QCOMPARE(mainButtonClicks, 0);
-    QVERIFY(!About->Widget()->isVisible());
+    QVERIFY(!WidgetOf(*About)->isVisible());
 
     // Afterwards the main window is as it was, and takes input again.
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(MainForm->Widget()->isVisible() && MainForm->Widget()->isEnabled());
+    QVERIFY(WidgetOf(*MainForm)->isVisible() && WidgetOf(*MainForm)->isEnabled());
     QCOMPARE(MainForm->StatusBar1->SimpleText(), statusBefore);
-    QVERIFY(MainForm->BitBtn1->Button()->isVisible());
-    QTest::mouseClick(MainForm->Widget()->windowHandle(), Qt::LeftButton, {}, mainButton);
+    QVERIFY(ButtonOf(*MainForm->BitBtn1)->isVisible());
+    QTest::mouseClick(WidgetOf(*MainForm)->windowHandle(), Qt::LeftButton, {}, mainButton);
     QCOMPARE(mainButtonClicks, 1);
 }
 
@@ -232,12 +232,12 @@ void AboutTest::windowDefinition()
         QColor colour;
     } seen;
     OpenThroughMenu([&] {
-        seen.text = label->Label()->text();
-        seen.geometry = label->Widget()->geometry();
-        seen.textSize = label->Label()->sizeHint();
-        seen.font = label->Widget()->font();
-        seen.colour = label->Widget()->palette().color(QPalette::WindowText);
-        QTest::keyClick(About->Widget()->windowHandle(), Qt::Key_Return);
+        seen.text = LabelOf(*label)->text();
+        seen.geometry = WidgetOf(*label)->geometry();
+        seen.textSize = LabelOf(*label)->sizeHint();
+        seen.font = WidgetOf(*label)->font();
+        seen.colour = WidgetOf(*label)->palette().color(QPalette::WindowText);
+        QTest::keyClick(WidgetOf(*About)->windowHandle(), Qt::Key_Return);
     });
     QCOMPARE(seen.text, caption);
     QCOMPARE(seen.geometry.topLeft(), position);
@@ -249,21 +249,21 @@ void AboutTest::windowDefinition()
     QVERIFY(!seen.font.bold());
     QCOMPARE(seen.colour, ToQColor(link ? clBlue : clWindowText));
     if (link) {
-        QCOMPARE(label->Widget()->cursor().shape(), Qt::BitmapCursor);
-        QCOMPARE(label->Widget()->cursor().hotSpot(), QPoint(0, 0));
+        QCOMPARE(WidgetOf(*label)->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(WidgetOf(*label)->cursor().hotSpot(), QPoint(0, 0));
     }
 
     // The window itself, the picture and the button.
     QCOMPARE(About->Caption(), std::string("About Pellinor"));
     QCOMPARE(About->ClientWidth(), 330);
     QCOMPARE(About->ClientHeight(), 229);
-    QCOMPARE(About->Image1->Widget()->geometry(), QRect(91, 16, 150, 35));
+    QCOMPARE(WidgetOf(*About->Image1)->geometry(), QRect(91, 16, 150, 35));
     QCOMPARE(About->Image1->Picture().Width(), 150);
-    QCOMPARE(About->BitBtn1->Widget()->geometry(), QRect(129, 192, 75, 25));
+    QCOMPARE(WidgetOf(*About->BitBtn1)->geometry(), QRect(129, 192, 75, 25));
     QCOMPARE(About->BitBtn1->Kind(), bkOK);
     QCOMPARE(About->BitBtn1->Caption(), std::string("OK"));
-    QVERIFY(!About->BitBtn1->Button()->icon().isNull());
-    QVERIFY(About->BitBtn1->Button()->isDefault());
+    QVERIFY(!ButtonOf(*About->BitBtn1)->icon().isNull());
+    QVERIFY(ButtonOf(*About->BitBtn1)->isDefault());
     QCOMPARE(About->BitBtn1->ModalResult(), mrOk);
 }
 
@@ -288,7 +288,7 @@ void AboutTest::modalDisplayEnds()
     Build();
     bool endedByIt = false;
     const int modalResult = OpenThroughMenu([&] {
-        QWindow* window = About->Widget()->windowHandle();
+        QWindow* window = WidgetOf(*About)->windowHandle();
         switch (ending) {
         case Ending::OkClick:
             QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
@@ -307,15 +307,15 @@ void AboutTest::modalDisplayEnds()
             break;
         }
         QCoreApplication::processEvents();
-        endedByIt = !About->Widget()->isVisible() || About->ModalResult() != mrNone;
+        endedByIt = !WidgetOf(*About)->isVisible() || About->ModalResult() != mrNone;
         if (!endedByIt)
             QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
     });
     QCOMPARE(endedByIt, ends);
     QCOMPARE(modalResult, result);
-    QVERIFY(!About->Widget()->isVisible());
+    QVERIFY(!WidgetOf(*About)->isVisible());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(MainForm->Widget()->isVisible());
+    QVERIFY(WidgetOf(*MainForm)->isVisible());
 }
 
 void AboutTest::secondOpeningShowsTheSameWindowWhereTheFirstLeft()
@@ -325,17 +325,17 @@ void AboutTest::secondOpeningShowsTheSameWindowWhereTheFirstLeft()
     QPoint firstPlace, movedTo, secondPlace;
     std::string secondText;
     OpenThroughMenu([&] {
-        firstPlace = About->Widget()->pos();
+        firstPlace = WidgetOf(*About)->pos();
         // The user drags it elsewhere before closing it.
         movedTo = firstPlace + QPoint(-37, 23);
-        About->Widget()->move(movedTo);
+        WidgetOf(*About)->move(movedTo);
         QCoreApplication::processEvents();
-        About->Widget()->windowHandle()->close();
+        WidgetOf(*About)->windowHandle()->close();
     });
     OpenThroughMenu([&] {
-        secondPlace = About->Widget()->pos();
+        secondPlace = WidgetOf(*About)->pos();
         secondText = About->Label1->Caption();
-        QTest::keyClick(About->Widget()->windowHandle(), Qt::Key_Return);
+        QTest::keyClick(WidgetOf(*About)->windowHandle(), Qt::Key_Return);
     });
     QVERIFY(About == first);
     QCOMPARE(secondPlace, movedTo);
@@ -348,12 +348,12 @@ void AboutTest::firstOpeningIsCentredOnTheScreen()
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QPoint place;
     OpenThroughMenu([&] {
-        place = About->Widget()->pos();
-        QTest::keyClick(About->Widget()->windowHandle(), Qt::Key_Return);
+        place = WidgetOf(*About)->pos();
+        QTest::keyClick(WidgetOf(*About)->windowHandle(), Qt::Key_Return);
     });
-    QCOMPARE(place, ScreenCentredTopLeft(About->Widget()->size(), screen));
+    QCOMPARE(place, ScreenCentredTopLeft(WidgetOf(*About)->size(), screen));
     QVERIFY(place.x() >= 0 && place.y() >= 0);
-    QVERIFY(qAbs(QRect(place, About->Widget()->size()).center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(QRect(place, WidgetOf(*About)->size()).center().x() - screen.center().x()) <= 1);
 }
 
 void AboutTest::resizingMovesNoControl()
@@ -365,17 +365,17 @@ void AboutTest::resizingMovesNoControl()
                             static_cast<TControl*>(About->Label1), static_cast<TControl*>(About->Label2),
                             static_cast<TControl*>(About->Label3), static_cast<TControl*>(About->URLLabel1),
                             static_cast<TControl*>(About->URLLabel2), static_cast<TControl*>(About->Label4)})
-            into.push_back(c->Widget()->geometry());
+            into.push_back(WidgetOf(*c)->geometry());
     };
     OpenThroughMenu([&] {
         take(before);
-        About->Widget()->resize(600, 450);
+        WidgetOf(*About)->resize(600, 450);
         QCoreApplication::processEvents();
         take(wider);
-        About->Widget()->resize(200, 120);
+        WidgetOf(*About)->resize(200, 120);
         QCoreApplication::processEvents();
         take(narrower);
-        About->Widget()->windowHandle()->close();
+        WidgetOf(*About)->windowHandle()->close();
     });
     QCOMPARE(wider, before);
     QCOMPARE(narrower, before);
@@ -402,7 +402,7 @@ void AboutTest::linksHandOverTheirAddressOncePerClick()
     OpenerRecorder opener;
     std::vector<std::string> afterOutsideRelease;
     OpenThroughMenu([&] {
-        QWindow* window = About->Widget()->windowHandle();
+        QWindow* window = WidgetOf(*About)->windowHandle();
         const QPoint on = CentreInWindow(Link(link));
         for (int i = 0; i < clicks; ++i)
             QTest::mouseClick(window, Qt::LeftButton, {}, on);
@@ -425,11 +425,11 @@ void AboutTest::desktopWithoutAProgramShowsNothing()
     int windowsShown = 0;
     TModalResult resultMeanwhile = mrOk;
     OpenThroughMenu([&] {
-        QWindow* window = About->Widget()->windowHandle();
+        QWindow* window = WidgetOf(*About)->windowHandle();
         QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->URLLabel1));
         QTest::mouseClick(window, Qt::LeftButton, {}, CentreInWindow(About->URLLabel2));
         QCoreApplication::processEvents();
-        stillShown = About->Widget()->isVisible() && QApplication::activeModalWidget() == About->Widget();
+        stillShown = WidgetOf(*About)->isVisible() && QApplication::activeModalWidget() == WidgetOf(*About);
         resultMeanwhile = About->ModalResult();
         for (QWidget* w : QApplication::topLevelWidgets())
             windowsShown += w->isVisible();

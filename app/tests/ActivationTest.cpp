@@ -5,6 +5,7 @@
 #include "Activation.h"
 #include "SessionFolder.h"
 #include "Forms.h"
+#include "QtBridge.h"
 #include "hauptunit.h"
 #include "startup.h"
 
@@ -132,11 +133,11 @@ TEST_F(SecondStartTest, EndsItsLaunchFeedbackAndActivatesWithItsTime)
     const int status = RunUnblurbed(1, argv, [&] {
         QObject::connect(&second, &QProcess::finished, [&](int code) { secondStatus = code; });
         QTimer::singleShot(0, [&] {
-            window = static_cast<xcb_window_t>(MainForm->Widget()->winId());
+            window = static_cast<xcb_window_t>(WidgetOf(*MainForm)->winId());
             second.start(QStringLiteral(UNBLURBED_PROGRAM), {});
         });
         CloseWhen(
-            MainForm->Widget(),
+            WidgetOf(*MainForm),
             [&] {
                 desktop.Read();
                 return secondStatus >= 0 && !desktop.StartupTexts.empty() && !desktop.Activations.empty();

@@ -6,6 +6,7 @@
 #include "BoxRecorder.h"
 #include "Drives.h"
 #include "Exceptions.h"
+#include "QtBridge.h"
 #include "hauptunit.h"
 
 #include <QCloseEvent>
@@ -134,9 +135,9 @@ void AliveRunTest::init()
     app_->Initialize();
     Application->CreateForm(MainForm);
     MainForm->Show();
-    MainForm->Widget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm->Widget()));
-    QVERIFY(QTest::qWaitForWindowActive(MainForm->Widget()));
+    WidgetOf(*MainForm)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*MainForm)));
+    QVERIFY(QTest::qWaitForWindowActive(WidgetOf(*MainForm)));
 }
 
 void AliveRunTest::cleanup()
@@ -157,7 +158,7 @@ void AliveRunTest::RunWith(std::map<int, std::function<void()>> steps)
             step->second();
     };
     // A real click on the button, through the X server, as the clicks during the run are made.
-    ClickAt(MainForm->BitBtn1->Button());
+    ClickAt(ButtonOf(*MainForm->BitBtn1));
     QTRY_COMPARE_WITH_TIMEOUT(MainForm->StatusBar1->SimpleText(), std::string("Ready !"), 30000);
 }
 
@@ -165,8 +166,8 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
 {
     BoxRecorder boxes;
     Watcher watcher;
-    watcher.panel = MainForm->Panel1->Widget();
-    watcher.clickTarget = MainForm->Memo1->Edit()->viewport();
+    watcher.panel = WidgetOf(*MainForm->Panel1);
+    watcher.clickTarget = EditOf(*MainForm->Memo1)->viewport();
     watcher.Watch();
 
     bool visibleAtEndOfRun = false;
@@ -179,8 +180,8 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
                   QCoreApplication::postEvent(&watcher, new QEvent(Echo));
               }},
              // Well after the click, as the window manager's close button pressed next.
-             {120, [] { QCoreApplication::postEvent(MainForm->Widget(), new QCloseEvent); }},
-             {DirectoriesPerRun, [&] { visibleAtEndOfRun = MainForm->Widget()->isVisible(); }}});
+             {120, [] { QCoreApplication::postEvent(WidgetOf(*MainForm), new QCloseEvent); }},
+             {DirectoriesPerRun, [&] { visibleAtEndOfRun = WidgetOf(*MainForm)->isVisible(); }}});
     QVERIFY(visibleAtEndOfRun);
     const qint64 runMs = runTime.elapsed();
 
@@ -199,8 +200,8 @@ void AliveRunTest::paintsAndAnswersWhileAClickAndACloseWait()
     QCOMPARE(watcher.pressesDuringRun, 0);
     QTRY_COMPARE_WITH_TIMEOUT(watcher.pressesAfterRun, 1, 2000);
     QVERIFY(watcher.windowVisibleAtPress);
-    QCOMPARE(watcher.focusAtPress, MainForm->Memo1->Edit());
-    QTRY_VERIFY(!MainForm->Widget()->isVisible());
+    QCOMPARE(watcher.focusAtPress, EditOf(*MainForm->Memo1));
+    QTRY_VERIFY(!WidgetOf(*MainForm)->isVisible());
 }
 
 // During a run the button is hidden and the progress bar shown in its place: a click there is a click on the
@@ -234,7 +235,7 @@ void AliveRunTest::heldInputIsHandledInOrderAfterTheRun()
     RunWith({{20, [&] {
                   for (const QString& what : input)
                       if (what == "click")
-                          ClickAt(MainForm->BitBtn1->Button());
+                          ClickAt(ButtonOf(*MainForm->BitBtn1));
                       else
                           TypeKey(what);
               }}});
@@ -288,7 +289,7 @@ void AliveRunTest::aClickJustBeforeABoxOfTheRunIsNotLost()
         box.exec();
     });
     Watcher watcher;
-    watcher.clickTarget = MainForm->Memo1->Edit()->viewport();
+    watcher.clickTarget = EditOf(*MainForm->Memo1)->viewport();
     watcher.Watch();
 
     RunWith({{DirectoriesPerRun, [&] { ClickAt(watcher.clickTarget); }}});
@@ -318,10 +319,10 @@ void AliveRunTest::focusIsBackOnTheButtonAfterARun()
 {
     BoxRecorder boxes;
     bool buttonHadFocusDuringRun = true;
-    RunWith({{20, [&] { buttonHadFocusDuringRun = MainForm->BitBtn1->Button()->hasFocus(); }}});
+    RunWith({{20, [&] { buttonHadFocusDuringRun = ButtonOf(*MainForm->BitBtn1)->hasFocus(); }}});
     QVERIFY(!buttonHadFocusDuringRun);  // hidden, it cannot keep it
-    QVERIFY(MainForm->BitBtn1->Button()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), MainForm->BitBtn1->Button());
+    QVERIFY(ButtonOf(*MainForm->BitBtn1)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), ButtonOf(*MainForm->BitBtn1));
 }
 
 QTEST_MAIN(AliveRunTest)

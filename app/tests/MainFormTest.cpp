@@ -134,7 +134,7 @@ void MainFormTest::Build()
 {
     MainForm = new TMainForm(Application);
     MainForm->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm->Widget()));
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*MainForm)));
 }
 
 void MainFormTest::Watch(RunLog& log)
@@ -192,13 +192,13 @@ void MainFormTest::startupShowsTheIdleWindowAndEndsWithCodeZero()
     } idle;
     QTimer::singleShot(0, [&] {
         idle.seen = true;
-        idle.shown = MainForm->Widget()->isVisible();
+        idle.shown = WidgetOf(*MainForm)->isVisible();
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         // Centred by the window's size; the frame the desktop adds may shift it by its own width.
-        idle.centred = (MainForm->Widget()->frameGeometry().center() - screenCentre).manhattanLength() <= 10;
-        idle.buttonShown = MainForm->BitBtn1->Visible() && MainForm->BitBtn1->Button()->isVisible();
-        idle.barShown = MainForm->ProgressBar1->Visible() || MainForm->ProgressBar1->Bar()->isVisible();
-        idle.memosShown = MainForm->Memo2->Edit()->isVisible() || MainForm->Memo3->Edit()->isVisible();
+        idle.centred = (WidgetOf(*MainForm)->frameGeometry().center() - screenCentre).manhattanLength() <= 10;
+        idle.buttonShown = MainForm->BitBtn1->Visible() && ButtonOf(*MainForm->BitBtn1)->isVisible();
+        idle.barShown = MainForm->ProgressBar1->Visible() || BarOf(*MainForm->ProgressBar1)->isVisible();
+        idle.memosShown = EditOf(*MainForm->Memo2)->isVisible() || EditOf(*MainForm->Memo3)->isVisible();
         idle.position = MainForm->ProgressBar1->Position();
         idle.status = MainForm->StatusBar1->SimpleText();
         MainForm->Close();
@@ -231,8 +231,8 @@ void MainFormTest::windowDefinitionIsPlacedAtItsSizes()
 
     QCOMPARE(f->info2->Caption(), std::string("&Info"));
     QCOMPARE(f->Info1->Caption(), std::string("&pellinor"));
-    QCOMPARE(f->MainMenu1->MenuBar()->actions().size(), 1);
-    QCOMPARE(f->info2->Menu()->actions().value(0), f->Info1->Action());
+    QCOMPARE(MenuBarOf(*f->MainMenu1)->actions().size(), 1);
+    QCOMPARE(MenuOf(*f->info2)->actions().value(0), ActionOf(*f->Info1));
 
     const struct {
         TControl* control;
@@ -242,15 +242,15 @@ void MainFormTest::windowDefinitionIsPlacedAtItsSizes()
                   {f->BitBtn1, {80, 320, 185, 25}},
                   {f->ProgressBar1, {21, 325, 313, 20}}};
     for (const auto& p : placed) {
-        QVERIFY(p.control->Widget()->parentWidget() == f->Panel1->Widget());
-        QCOMPARE(p.control->Widget()->geometry(), p.bounds);
+        QVERIFY(WidgetOf(*p.control)->parentWidget() == WidgetOf(*f->Panel1));
+        QCOMPARE(WidgetOf(*p.control)->geometry(), p.bounds);
     }
 
     QCOMPARE(f->BitBtn1->Caption(), std::string("Make Netscape unblurbed !"));
-    QVERIFY(f->BitBtn1->Button()->font().bold());
-    QVERIFY(f->BitBtn1->Button()->icon().isNull());
-    const QFontMetrics bold(f->BitBtn1->Button()->font());
-    QVERIFY2(bold.horizontalAdvance(f->BitBtn1->Button()->text()) + 8 <= 185, "the button's caption does not fit");
+    QVERIFY(ButtonOf(*f->BitBtn1)->font().bold());
+    QVERIFY(ButtonOf(*f->BitBtn1)->icon().isNull());
+    const QFontMetrics bold(ButtonOf(*f->BitBtn1)->font());
+    QVERIFY2(bold.horizontalAdvance(ButtonOf(*f->BitBtn1)->text()) + 8 <= 185, "the button's caption does not fit");
     QCOMPARE(f->ProgressBar1->Min(), 0);
     QCOMPARE(f->ProgressBar1->Max(), 10000);
 
@@ -266,12 +266,12 @@ void MainFormTest::windowDefinitionIsPlacedAtItsSizes()
     for (int i = 0; i < 8; ++i)
         QCOMPARE(f->Memo1->Lines.Strings(i), lines[static_cast<size_t>(i)]);
     // Every line shows whole: one screen line each, and all of them inside the box.
-    QTextDocument* doc = f->Memo1->Edit()->document();
+    QTextDocument* doc = EditOf(*f->Memo1)->document();
     QCOMPARE(doc->blockCount(), 8);
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         QCOMPARE(b.layout()->lineCount(), 1);
-    QVERIFY(doc->documentLayout()->documentSize().height() <= f->Memo1->Edit()->viewport()->height());
-    QCOMPARE(f->Memo1->Edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(doc->documentLayout()->documentSize().height() <= EditOf(*f->Memo1)->viewport()->height());
+    QCOMPARE(EditOf(*f->Memo1)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     TzkFindFile* finder = f->zkFindFile1;
     QVERIFY(finder->Attributes == (TAttrOptions{ffHidden, ffSysFile}));
@@ -323,7 +323,7 @@ void MainFormTest::runSearchesOnlyFixedDrivesInLetterOrder()
     Build();
     RunLog log;
     Watch(log);
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
 
     const std::vector<std::string> found{Root("C") + "prefs.js", Root("C") + "a/prefs.js",
                                          Root("C") + "b/deep/prefs.js", Root("D") + "prefs.js",
@@ -361,7 +361,7 @@ void MainFormTest::runProbesEveryLetterFromAToZ()
     Build();
     RunLog log;
     Watch(log);
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
 
     QCOMPARE(log.status, status);
     QCOMPARE(log.searches, 26);
@@ -381,7 +381,7 @@ void MainFormTest::runWithoutFixedDrives()
     Build();
     RunLog log;
     Watch(log);
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
     QCOMPARE(log.searches, 0);
     QCOMPARE(MainForm->Memo2->Lines.Count(), 0);
     QCOMPARE(boxes_->Boxes.size(), size_t{1});
@@ -395,7 +395,7 @@ void MainFormTest::secondRunStartsFromAnEmptyListAndPositionZero()
 {
     DrivesCAndD();
     Build();
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
     QCOMPARE(MainForm->Memo2->Lines.Count(), 5);
 
     // Between the runs D goes away and C loses a file: nothing of the first list may remain.
@@ -403,7 +403,7 @@ void MainFormTest::secondRunStartsFromAnEmptyListAndPositionZero()
     ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     RunLog log;
     Watch(log);
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
     QCOMPARE(MainForm->Memo2->Lines.Count(), 2);
     QCOMPARE(MainForm->Memo2->Lines.Strings(0), Root("C") + "prefs.js");
     QCOMPARE(MainForm->Memo2->Lines.Strings(1), Root("C") + "b/deep/prefs.js");
@@ -419,7 +419,7 @@ void MainFormTest::progressWrapsAtTenThousandDirectories()
     Build();
     RunLog log;
     Watch(log);
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
 
     // C and its 10000 folders: 10001 directories listed.
     QCOMPARE(log.positions.size(), size_t{10001});
@@ -449,7 +449,7 @@ void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
         idleWhenReported = MainForm->BitBtn1->Visible() && !MainForm->ProgressBar1->Visible();
         record(r);
     });
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
 
     QCOMPARE(boxes.Boxes.size(), size_t{1});
     QVERIFY(idleWhenReported);
@@ -465,7 +465,7 @@ void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
 
     // And a new run can start without restarting.
     MainForm->zkFindFile1->OnNewPath = onNewPath;
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
     QCOMPARE(boxes.Boxes.size(), size_t{1 + 5});
     QCOMPARE(boxes.Boxes[1].Text, "File " + Root("C") + "prefs.js is now unblurbed!");
     QCOMPARE(MainForm->Memo2->Lines.Count(), 5);
@@ -513,10 +513,10 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
     Build();
     boxes_.reset();  // real, modal boxes this time
     // The user has moved the window into a corner: the boxes still open in the middle of the screen.
-    MainForm->Widget()->move(0, 0);
-    QVERIFY(QTest::qWaitForWindowActive(MainForm->Widget()));
+    WidgetOf(*MainForm)->move(0, 0);
+    QVERIFY(QTest::qWaitForWindowActive(WidgetOf(*MainForm)));
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-    QVERIFY((MainForm->Widget()->frameGeometry().center() - screenCentre).manhattanLength() > 100);
+    QVERIFY((WidgetOf(*MainForm)->frameGeometry().center() - screenCentre).manhattanLength() > 100);
 
     std::vector<SeenBox> seen;
     QTimer closer;
@@ -526,12 +526,12 @@ void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
             return;
         seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), MainForm->StatusBar1->SimpleText(),
                         box->icon() == QMessageBox::NoIcon,
-                        !MainForm->Widget()->isEnabled() || QApplication::activeModalWidget() != MainForm->Widget(),
+                        !WidgetOf(*MainForm)->isEnabled() || QApplication::activeModalWidget() != WidgetOf(*MainForm),
                         box->frameGeometry().center() - screenCentre, ReadAll(seen.empty() ? d : c)});
         box->button(QMessageBox::Ok)->click();
     });
     closer.start(5);
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
     closer.stop();
 
     QCOMPARE(seen.size(), size_t{2});
@@ -567,7 +567,7 @@ void MainFormTest::patchErrorEndsThePassAndTheWindowReturnsToIdle()
     fs::create_directory(blocked.string() + ".bak");  // the copy cannot be created
     ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     Build();
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
 
     QCOMPARE(boxes_->Boxes.size(), size_t{2});
     QCOMPARE(boxes_->Boxes[0].Text, "File " + first.string() + " is now unblurbed!");
@@ -589,7 +589,7 @@ void MainFormTest::profileInUseIsReportedBetweenTwoPatchedFiles()
     ProfileHolder browser((top / "C/b/.parentlock").string());
     ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     Build();
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
 
     QCOMPARE(boxes_->Boxes.size(), size_t{3});
     QCOMPARE(boxes_->Boxes[0].Text, "File " + first.string() + " is now unblurbed!");
@@ -607,7 +607,7 @@ void MainFormTest::profileInUseIsReportedBetweenTwoPatchedFiles()
 
     // Once the browser has been closed, pressing the button again patches it.
     browser.Exit();
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
     QCOMPARE(boxes_->Boxes.size(), size_t{6});
     QCOMPARE(boxes_->Boxes[4].Text, "File " + held.string() + " is now unblurbed!");
     QCOMPARE(ReadAll(held), PatchedText);

@@ -1,6 +1,7 @@
 // One window per session: the private folder the socket lives in, the hand-over between two starts, the
 // real second start of the program bringing the open window to the front, and the names a screen reader says.
 #include "SessionFolder.h"
+#include "QtBridge.h"
 #include "TestFiles.h"
 #include "aboutunit.h"
 #include "hauptunit.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStatusBar>
@@ -52,7 +54,7 @@ TEST_P(PrivateFolderTest, RuntimeFolderOnlyWhenPrivate)
         given = runtime / "link";
     }
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(given.string()));
-    const QString folder = TSingleInstance::PrivateFolder();
+    const QString folder = PrivateSessionFolder();
     EXPECT_EQ(folder == QString::fromStdString(given.string()), c.runtimeUsed) << folder.toStdString();
     struct stat st {};
     ASSERT_EQ(::lstat(folder.toLocal8Bit().constData(), &st), 0);
@@ -75,7 +77,7 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        first.emplace(QStringLiteral("unblurbed-test"));
+        first.emplace("unblurbed-test");
         first->OnActivate = [this](const std::string& token) { tokens.push_back(token); };
         ASSERT_TRUE(first->Claim());
     }
@@ -99,14 +101,14 @@ protected:
 
 TEST_F(FirstStartTest, SecondClaimIsRefusedAndActivatesTheFirst)
 {
-    TSingleInstance second(QStringLiteral("unblurbed-test"));
+    TSingleInstance second("unblurbed-test");
     EXPECT_FALSE(second.Claim());
     EXPECT_TRUE(second.ActivateFirst());
     WaitForActivations(1);
     EXPECT_EQ(tokens, std::vector<std::string>{""});
 
     // Another session (another display) has a window of its own.
-    TSingleInstance otherSession(QStringLiteral("unblurbed-other"));
+    TSingleInstance otherSession("unblurbed-other");
     EXPECT_TRUE(otherSession.Claim());
 }
 
@@ -126,7 +128,7 @@ class HandedOnTokenTest : public FirstStartTest, public ::testing::WithParamInte
 // in, or the messages it goes on in, is left out, and the first still comes to the front.
 TEST_P(HandedOnTokenTest, ReachesTheFirstStartWhenItIsAToken)
 {
-    TSingleInstance second(QStringLiteral("unblurbed-test"));
+    TSingleInstance second("unblurbed-test");
     ASSERT_FALSE(second.Claim());
     EXPECT_TRUE(second.ActivateFirst(GetParam().given));
     WaitForActivations(1);
@@ -187,14 +189,14 @@ TEST_F(FirstStartTest, OnlyAnActivationLineActivates)
                                              "hello\n"};
     for (const QByteArray& line : refused) {
         QLocalSocket socket;
-        socket.connectToServer(first->SocketPath());
+        socket.connectToServer(SocketPathOf(*first));
         ASSERT_TRUE(socket.waitForConnected(2000));
         socket.write(line);
         ASSERT_TRUE(socket.waitForBytesWritten(2000));
         socket.disconnectFromServer();
     }
     // A well-formed line after them all still works, and is the only one that did.
-    TSingleInstance second(QStringLiteral("unblurbed-test"));
+    TSingleInstance second("unblurbed-test");
     ASSERT_FALSE(second.Claim());
     EXPECT_TRUE(second.ActivateFirst("last_TIME1"));
     WaitForActivations(1);
@@ -204,13 +206,13 @@ TEST_F(FirstStartTest, OnlyAnActivationLineActivates)
 
 TEST_F(SessionTest, SocketLeftByACrashIsTakenOver)
 {
-    TSingleInstance first(QStringLiteral("unblurbed-test"));
+    TSingleInstance first("unblurbed-test");
     // a socket file with no lock holder: a start that died
     QLocalServer stale;
     ASSERT_TRUE(stale.listen(QString::fromStdString((runtime / "unblurbed-test.socket").string())));
     stale.close();
     EXPECT_TRUE(first.Claim());
-    TSingleInstance second(QStringLiteral("unblurbed-test"));
+    TSingleInstance second("unblurbed-test");
     EXPECT_FALSE(second.Claim());
 }
 
@@ -226,14 +228,14 @@ TEST_F(SessionTest, SecondStartOfTheProgramBringsTheOpenWindowToTheFront)
     const int status = RunUnblurbed(1, argv, [&] {
         QObject::connect(&second, &QProcess::finished, [&](int code) { secondStatus = code; });
         QTimer::singleShot(0, [&] {
-            MainForm->Widget()->showMinimized();
+            WidgetOf(*MainForm)->showMinimized();
             second.start(QStringLiteral(UNBLURBED_PROGRAM), {});
         });
         CloseWhen(
-            MainForm->Widget(),
+            WidgetOf(*MainForm),
             [&] {
                 broughtBack =
-                    secondStatus >= 0 && !MainForm->Widget()->isMinimized() && MainForm->Widget()->isVisible();
+                    secondStatus >= 0 && !WidgetOf(*MainForm)->isMinimized() && WidgetOf(*MainForm)->isVisible();
                 return broughtBack;
             },
             [] { MainForm->Close(); });
@@ -259,14 +261,14 @@ TEST_F(SessionTest, PicturesButtonLinksAndStatusLineHaveNames)
     char* argv[] = {name, nullptr};
     RunUnblurbed(1, argv, [&] {
         MainForm->StatusBar1->SetSimpleText("Ready !");
-        auto* line = MainForm->StatusBar1->Bar()->findChild<QLabel*>();
-        names = {{"Netscape logo", AccessibleName(MainForm->Image1->Widget())},
-                 {"Make Netscape unblurbed !", AccessibleName(MainForm->BitBtn1->Widget())},
-                 {"Status line", AccessibleName(MainForm->StatusBar1->Widget())},
+        auto* line = BarOf(*MainForm->StatusBar1)->findChild<QLabel*>();
+        names = {{"Netscape logo", AccessibleName(WidgetOf(*MainForm->Image1))},
+                 {"Make Netscape unblurbed !", AccessibleName(WidgetOf(*MainForm->BitBtn1))},
+                 {"Status line", AccessibleName(WidgetOf(*MainForm->StatusBar1))},
                  {"Ready !", line ? AccessibleName(line) : QString()},
-                 {"Pellinor logo", AccessibleName(About->Image1->Widget())},
-                 {"Web site www.pellinor.net", AccessibleName(About->URLLabel1->Widget())},
-                 {"E-mail to info@pellinor.net", AccessibleName(About->URLLabel2->Widget())}};
+                 {"Pellinor logo", AccessibleName(WidgetOf(*About->Image1))},
+                 {"Web site www.pellinor.net", AccessibleName(WidgetOf(*About->URLLabel1))},
+                 {"E-mail to info@pellinor.net", AccessibleName(WidgetOf(*About->URLLabel2))}};
         QTimer::singleShot(0, [] { MainForm->Close(); });
     });
     ASSERT_EQ(names.size(), 7u);

@@ -2,6 +2,7 @@
 // hidden and not the main window), the main window is shown, closed from inside the loop, destroyed with
 // everything it owns before the Qt application goes, and the exit code is 0. Then the title start-up gives
 // the program, for a table of program file names: this test is started again as a link of each name.
+#include "QtBridge.h"
 #include "aboutunit.h"
 #include "hauptunit.h"
 #include "startup.h"
@@ -50,11 +51,11 @@ int CheckStartupAndShutdown(char* argv0)
     bool qtThereWhenWindowWent = false;  // widgets outliving QApplication crash at exit
     const int exitCode = RunAs(argv0, [&] {
         aboutCreatedHidden =
-            About != nullptr && !About->Widget()->isVisible() && static_cast<TForm*>(About) != MainForm;
-        QObject::connect(MainForm->Widget(), &QObject::destroyed,
+            About != nullptr && !WidgetOf(*About)->isVisible() && static_cast<TForm*>(About) != MainForm;
+        QObject::connect(WidgetOf(*MainForm), &QObject::destroyed,
                          [&] { qtThereWhenWindowWent = QCoreApplication::instance() != nullptr; });
         QTimer::singleShot(0, [&] {
-            shown = MainForm->Widget()->isVisible();
+            shown = WidgetOf(*MainForm)->isVisible();
             MainForm->Close();
         });
     });

@@ -1,7 +1,7 @@
 // The windows under the desktop's theme: every text they show must stand out from what it is drawn on
 // (contrast at least 4.5 : 1) under a dark palette, under a light one, and after a switch while open.
 #include "Graphics.h"
-#include "Palette.h"
+#include "QtBridge.h"
 #include "aboutunit.h"
 #include "hauptunit.h"
 
@@ -84,31 +84,31 @@ void ThemeTest::textStandsOutUnderEveryTheme()
     QApplication::setPalette(after);
     MainForm->Show();
     About->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm->Widget()));
-    QVERIFY(QTest::qWaitForWindowExposed(About->Widget()));
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*MainForm)));
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(*About)));
     MainForm->StatusBar1->SetSimpleText("Ready !");
 
-    QWidget* memoInside = MainForm->Memo1->Edit()->viewport();
-    QWidget* panel = MainForm->Panel1->Widget();
-    QWidget* button = MainForm->BitBtn1->Widget();
-    QWidget* statusLine = MainForm->StatusBar1->Bar()->findChild<QLabel*>();
+    QWidget* memoInside = EditOf(*MainForm->Memo1)->viewport();
+    QWidget* panel = WidgetOf(*MainForm->Panel1);
+    QWidget* button = WidgetOf(*MainForm->BitBtn1);
+    QWidget* statusLine = BarOf(*MainForm->StatusBar1)->findChild<QLabel*>();
     QVERIFY(statusLine);
     const struct {
         const char* what;
         QColor text;
         QColor ground;
     } texts[] = {
-        {"explanatory text", MainForm->Memo1->Edit()->palette().color(QPalette::Text), PaintedAt(memoInside, {1, 1})},
-        {"main window", MainForm->Widget()->palette().color(QPalette::WindowText), PaintedAt(panel, {10, 200})},
+        {"explanatory text", EditOf(*MainForm->Memo1)->palette().color(QPalette::Text), PaintedAt(memoInside, {1, 1})},
+        {"main window", WidgetOf(*MainForm)->palette().color(QPalette::WindowText), PaintedAt(panel, {10, 200})},
         {"button caption", button->palette().color(QPalette::ButtonText), button->palette().color(QPalette::Button)},
         {"status line", statusLine->palette().color(QPalette::WindowText),
-         PaintedAt(MainForm->StatusBar1->Bar(), {1, 1})},
-        {"About text", About->Label1->Widget()->palette().color(QPalette::WindowText),
-         PaintedAt(About->Widget(), {5, 5})},
-        {"web link", About->URLLabel1->Widget()->palette().color(QPalette::WindowText),
-         PaintedAt(About->Widget(), {5, 5})},
-        {"mail link", About->URLLabel2->Widget()->palette().color(QPalette::WindowText),
-         PaintedAt(About->Widget(), {5, 5})},
+         PaintedAt(BarOf(*MainForm->StatusBar1), {1, 1})},
+        {"About text", WidgetOf(*About->Label1)->palette().color(QPalette::WindowText),
+         PaintedAt(WidgetOf(*About), {5, 5})},
+        {"web link", WidgetOf(*About->URLLabel1)->palette().color(QPalette::WindowText),
+         PaintedAt(WidgetOf(*About), {5, 5})},
+        {"mail link", WidgetOf(*About->URLLabel2)->palette().color(QPalette::WindowText),
+         PaintedAt(WidgetOf(*About), {5, 5})},
     };
     for (const auto& t : texts) {
         const double ratio = ContrastRatio(t.text, t.ground);

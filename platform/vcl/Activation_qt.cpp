@@ -1,6 +1,7 @@
 #include "Activation.h"
 
 #include "Forms.h"
+#include "QtBridge.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -102,5 +103,5 @@ void BringToFrontForLaterStart(TForm& Form, const std::string& activationToken)
         qputenv("XDG_ACTIVATION_TOKEN", ActivationToken.toLatin1());
     Form.BringToFront();
     if (platform == QLatin1String("xcb") && !ActivationToken.isEmpty())
-        FinishStartupOnX11(Form.Widget(), ActivationToken);
+        FinishStartupOnX11(WidgetOf(Form), ActivationToken);
 }

@@ -2,11 +2,7 @@
 #pragma once
 
 #include <chrono>
-
-#if !defined(_WIN32)
-#include <QPointer>
-#include <QWidget>
-#endif
+#include <memory>
 
 class TForm;
 
@@ -28,25 +24,22 @@ public:
     static void KeepAlive();
     static bool Running();
 
-private:
-    // True at most once every Interval during a run: the run then gives the loop a turn.
-    static bool TurnDue();
-    static void RestartTurns();
+    // What the toolkit holds for the run (the user's input, the close request): made by each twin.
+    class THold {
+    public:
+        THold() = default;
+        virtual ~THold() = default;
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+    };
 
-public:
-#if defined(_WIN32)
-    // Called by a form asked to close: true when a run in that form holds the request until its end.
-    static bool HoldClose(const TForm* form);
-
 private:
-    TForm* form_;
-    bool closeHeld_ = false;
-#else
-private:
-    class InputHolder;
+    // The twin's hold while a run is under way in the form; its end, once the run is over, hands on what
+    // was held.
+    static std::unique_ptr<THold> HoldDuringRun(TForm& form);
 
-    QPointer<QWidget> window_;
-    InputHolder* holder_;
-#endif
+    std::unique_ptr<THold> hold_;
     TAliveRun* outer_;
+
+    static TAliveRun* current_;
 };

@@ -2,6 +2,8 @@
 
 #include "Dialogs.h"
 #include "Forms.h"
+#include "QtBridge.h"
+#include "Twins.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,8 +15,6 @@
 #include <memory>
 
 namespace {
-
-TAliveRun* current = nullptr;
 
 // What the user does with a pointer: held at the widget it is aimed at, which Qt picks when the input
 // comes, as the window system does; so a click on the progress bar during a run stays a click on the
@@ -49,14 +49,12 @@ bool IsKeyInput(QEvent::Type type)
     return type == QEvent::KeyPress || type == QEvent::KeyRelease;
 }
 
-}  // namespace
-
 // Qt's own way to keep input waiting (processEvents with ExcludeUserInputEvents) leaves it in the X
 // connection's queue, which Qt reads again only when the X server sends something new: without a new
 // event the click waits on, and when the held close hides the window first, the click reaches a closed
 // window and is dropped. So the run lets Qt take the input, and this filter keeps copies of it instead,
 // in order, with any close request among them, until the run has ended. One per application.
-class TAliveRun::InputHolder : public QObject {
+class InputHolder : public QObject {
 public:
     static InputHolder* ForApplication()
     {
@@ -75,9 +73,9 @@ public:
     // last turn takes what has come into the hold first.
     static void HoldWaitingInput()
     {
-        if (!current)
+        if (!TAliveRun::Running())
             return;
-        RestartTurns();
+        RestartAliveTurns();
         QCoreApplication::processEvents();
     }
 
@@ -139,7 +137,7 @@ private:
     // place behind it. Never while a modal box is open: its own input is the user's answer to it.
     bool Holding() const
     {
-        if (!Running() && (handingOn_ || held_.empty()))
+        if (!TAliveRun::Running() && (handingOn_ || held_.empty()))
             return false;
         return QApplication::activeModalWidget() == nullptr;
     }
@@ -157,10 +155,10 @@ private:
     void HandOn()
     {
         scheduled_ = false;
-        if (Running() || handingOn_)
+        if (TAliveRun::Running() || handingOn_)
             return;  // that run, or the hand-on under way, takes what is held
         if (QApplication::activeModalWidget()) {
-            ScheduleHandOn(Interval);
+            ScheduleHandOn(TAliveRun::Interval);
             return;
         }
         handingOn_ = true;
@@ -196,30 +194,30 @@ private:
     bool handingOn_ = false;
 };
 
-TAliveRun::TAliveRun(TForm* form) : window_(form->Widget()), holder_(InputHolder::ForApplication()), outer_(current)
+class Hold : public TAliveRun::THold {
+public:
+    explicit Hold(TForm& form) : holder_(InputHolder::ForApplication()) { holder_->RunStarts(WidgetOf(form)); }
+    // Once the last run has ended, what was held is handed on.
+    ~Hold() override
+    {
+        if (!TAliveRun::Running())
+            holder_->RunEnded();
+    }
+
+private:
+    InputHolder* holder_;
+};
+
+}  // namespace
+
+std::unique_ptr<TAliveRun::THold> TAliveRun::HoldDuringRun(TForm& form)
 {
-    current = this;
-    holder_->RunStarts(window_);
-    RestartTurns();
+    return std::make_unique<Hold>(form);
 }
 
-TAliveRun::~TAliveRun()
+// Everything is handled, painting and the window manager's messages included; what the user does
+// reaches the holder and waits there.
+void GiveLoopATurn()
 {
-    current = outer_;
-    if (!current)
-        holder_->RunEnded();
-}
-
-void TAliveRun::KeepAlive()
-{
-    if (!TurnDue())
-        return;
-    // Everything is handled, painting and the window manager's messages included; what the user does
-    // reaches the holder and waits there.
     QCoreApplication::processEvents();
-}
-
-bool TAliveRun::Running()
-{
-    return current != nullptr;
 }

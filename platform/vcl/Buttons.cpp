@@ -18,3 +18,14 @@ void TBitBtn::EndModal()
     if (auto* owner = dynamic_cast<TModalOwner*>(Owner()))
         owner->SetModalResult(modalResult_);
 }
+
+void TBitBtn::SetKind(TBitBtnKind kind)
+{
+    kind_ = kind;
+    if (kind != bkOK)
+        return;
+    SetCaption("OK");
+    ShowOkGlyph();
+    SetDefault(true);
+    SetModalResult(mrOk);
+}

@@ -5,10 +5,6 @@
 
 #include <string>
 
-#if !defined(_WIN32)
-class QPushButton;
-#endif
-
 // Ready-made buttons: bkCustom leaves caption, glyph and the rest to the program.
 enum TBitBtnKind { bkCustom, bkOK };
 
@@ -22,6 +18,7 @@ public:
     // Enter presses the default button while it has the focus; a window whose only focusable control
     // it is (the About window) thus closes on Enter.
     void SetDefault(bool isDefault);
+    bool IsDefault() const { return default_; }
     // A result other than mrNone ends the modal run of the form that owns the button when it is clicked.
     void SetModalResult(TModalResult result) { modalResult_ = result; }
     TModalResult ModalResult() const { return modalResult_; }
@@ -38,25 +35,12 @@ public:
     // What a click does, also when the program clicks the button itself.
     void Click();
 
-#if defined(_WIN32)
-    bool ParentNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
-    bool IsDefault() const
-    {
-        return default_;
-    }
-
-private:
-    bool default_ = false;
-
-public:
-#else
-    // The toolkit's side, for the window layer itself and for tests.
-    QPushButton* Button() const;
-#endif
-
 private:
     void EndModal();
+    // The twin's check mark at the left of the caption.
+    void ShowOkGlyph();
 
     TModalResult modalResult_ = mrNone;
     TBitBtnKind kind_ = bkCustom;
+    bool default_ = false;
 };

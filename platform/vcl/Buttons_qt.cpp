@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 // The OK glyph: a green check mark on a transparent 16 x 16 square, drawn once.
@@ -29,39 +31,35 @@ QIcon OkGlyph()
 
 }  // namespace
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TControl(AOwner, new QPushButton)
+QPushButton* ButtonOf(const TBitBtn& button)
 {
-    Button()->setAutoDefault(false);
-    QObject::connect(Button(), &QPushButton::clicked, Button(), [this] { Click(); });
+    return static_cast<QPushButton*>(WidgetOf(button));
 }
 
-QPushButton* TBitBtn::Button() const
+TBitBtn::TBitBtn(TComponent* AOwner) : TControl(AOwner, std::make_unique<TPeer>(new QPushButton))
 {
-    return static_cast<QPushButton*>(Widget());
+    QPushButton* button = ButtonOf(*this);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
 }
 
 std::string TBitBtn::Caption() const
 {
-    return FromQString(Button()->text());
+    return FromQString(ButtonOf(*this)->text());
 }
 
 void TBitBtn::SetCaption(const std::string& caption)
 {
-    Button()->setText(ToQString(caption));
+    ButtonOf(*this)->setText(ToQString(caption));
 }
 
 void TBitBtn::SetDefault(bool isDefault)
 {
-    Button()->setDefault(isDefault);
+    default_ = isDefault;
+    ButtonOf(*this)->setDefault(isDefault);
 }
 
-void TBitBtn::SetKind(TBitBtnKind kind)
+void TBitBtn::ShowOkGlyph()
 {
-    kind_ = kind;
-    if (kind != bkOK)
-        return;
-    SetCaption("OK");
-    Button()->setIcon(OkGlyph());
-    SetDefault(true);
-    SetModalResult(mrOk);
+    ButtonOf(*this)->setIcon(OkGlyph());
 }

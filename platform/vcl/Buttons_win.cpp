@@ -6,7 +6,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -50,45 +53,38 @@ HIMAGELIST OkGlyph()
 
 }  // namespace
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TControl(AOwner, L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON)
-{}
+TBitBtn::TBitBtn(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TPeer>(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON))
+{
+    Peer().OnParentNotify = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+            return false;
+        Click();
+        result = 0;
+        return true;
+    };
+}
 
 std::string TBitBtn::Caption() const
 {
-    return WindowTextOf(Handle());
+    return WindowTextOf(HandleOf(*this));
 }
 
 void TBitBtn::SetCaption(const std::string& caption)
 {
-    SetWindowTextOf(Handle(), caption);
+    SetWindowTextOf(HandleOf(*this), caption);
 }
 
 void TBitBtn::SetDefault(bool isDefault)
 {
     default_ = isDefault;
-    SendMessageW(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    SendMessageW(HandleOf(*this), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
-void TBitBtn::SetKind(TBitBtnKind kind)
+void TBitBtn::ShowOkGlyph()
 {
-    kind_ = kind;
-    if (kind != bkOK)
-        return;
-    SetCaption("OK");
     if (HIMAGELIST glyph = OkGlyph()) {
         BUTTON_IMAGELIST images{glyph, {2, 0, 2, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
-        SendMessageW(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images));
+        SendMessageW(HandleOf(*this), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images));
     }
-    SetDefault(true);
-    SetModalResult(mrOk);
-}
-
-bool TBitBtn::ParentNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result)
-{
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-        Click();
-        result = 0;
-        return true;
-    }
-    return TControl::ParentNotify(message, wParam, lParam, result);
 }

@@ -6,12 +6,6 @@
 #include <chrono>
 #include <string>
 
-#if !defined(_WIN32)
-class QLabel;
-class QProgressBar;
-class QStatusBar;
-#endif
-
 // The status line with one simple panel. A new SimpleText is painted at once: a run keeps the message
 // loop waiting, and the user should still see which drive is being searched.
 class TStatusBar : public TControl {
@@ -23,15 +17,10 @@ public:
     // The line's height; it keeps it whatever the window's size.
     void SetHeight(int height);
 
-#if !defined(_WIN32)
-    // The toolkit's side, for the window layer itself and for tests.
-    QStatusBar* Bar() const;
-#endif
-
 private:
-#if !defined(_WIN32)
-    QLabel* panel_;
-#endif
+    // The twin's panel shows the text and, when it is on the screen, paints it at once.
+    void ShowSimpleText();
+
     std::string simpleText_;
 };
 
@@ -52,15 +41,13 @@ public:
 
     void SetVisible(bool visible) override;
 
-#if defined(_WIN32)
-    bool OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
-#else
-    // The toolkit's side, for the window layer itself and for tests.
-    QProgressBar* Bar() const;
-#endif
-
 private:
+    // The twin's side: the range and position to the widget; the position painted at once; the position
+    // brought to the widget when the message loop next runs (which calls ShowPosition).
+    void ShowRange();
     void ShowPosition();
+    void PaintPosition();
+    void QueuePosition();
 
     int min_ = 0;
     int max_ = 100;

@@ -7,79 +7,79 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include <algorithm>
+#include <memory>
 
-TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, new QStatusBar), panel_(new QLabel)
+namespace {
+
+// The bar's one panel, which shows the simple text.
+class StatusBarPeer : public TControl::TPeer {
+public:
+    StatusBarPeer() : TPeer(new QStatusBar), panel(new QLabel)
+    {
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panel->setContentsMargins(2, 0, 2, 0);
+        auto* bar = static_cast<QStatusBar*>(Widget());
+        bar->addWidget(panel, 1);
+        bar->setSizeGripEnabled(true);
+    }
+
+    QLabel* panel;
+};
+
+}  // namespace
+
+QStatusBar* BarOf(const TStatusBar& statusBar)
 {
-    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    panel_->setContentsMargins(2, 0, 2, 0);
-    Bar()->addWidget(panel_, 1);
-    Bar()->setSizeGripEnabled(true);
+    return static_cast<QStatusBar*>(WidgetOf(statusBar));
 }
 
-QStatusBar* TStatusBar::Bar() const
+QProgressBar* BarOf(const TProgressBar& progressBar)
 {
-    return static_cast<QStatusBar*>(Widget());
+    return static_cast<QProgressBar*>(WidgetOf(progressBar));
 }
+
+TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, std::make_unique<StatusBarPeer>()) {}
 
 void TStatusBar::SetHeight(int height)
 {
-    Bar()->setFixedHeight(height);
+    BarOf(*this)->setFixedHeight(height);
 }
 
-void TStatusBar::SetSimpleText(const std::string& text)
+void TStatusBar::ShowSimpleText()
 {
-    simpleText_ = text;
-    panel_->setText(ToQString(text));
-    if (panel_->isVisible())
-        panel_->repaint();
+    QLabel* panel = static_cast<StatusBarPeer&>(Peer()).panel;
+    panel->setText(ToQString(simpleText_));
+    if (panel->isVisible())
+        panel->repaint();
 }
 
-TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner, new QProgressBar)
+TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner, std::make_unique<TPeer>(new QProgressBar))
 {
-    Bar()->setTextVisible(false);
-    Bar()->setRange(min_, max_);
-    Bar()->setValue(position_);
+    BarOf(*this)->setTextVisible(false);
+    ShowRange();
 }
 
-QProgressBar* TProgressBar::Bar() const
+void TProgressBar::ShowRange()
 {
-    return static_cast<QProgressBar*>(Widget());
-}
-
-void TProgressBar::SetRange(int min, int max)
-{
-    min_ = min;
-    max_ = std::max(min, max);
-    position_ = std::clamp(position_, min_, max_);
-    Bar()->setRange(min_, max_);
-    Bar()->setValue(position_);
-}
-
-void TProgressBar::SetPosition(int position)
-{
-    position_ = std::clamp(position, min_, max_);
-    const auto now = std::chrono::steady_clock::now();
-    if (Bar()->isVisible() && now - lastPaint_ >= RepaintInterval) {
-        lastPaint_ = now;
-        ShowPosition();
-    } else if (!flushQueued_) {
-        flushQueued_ = true;
-        QTimer::singleShot(0, Bar(), [this] {
-            flushQueued_ = false;
-            ShowPosition();
-        });
-    }
-}
-
-void TProgressBar::SetVisible(bool visible)
-{
-    TControl::SetVisible(visible);
+    BarOf(*this)->setRange(min_, max_);
     ShowPosition();
 }
 
 // QProgressBar paints itself at once when a new value changes what it shows.
 void TProgressBar::ShowPosition()
 {
-    Bar()->setValue(position_);
+    BarOf(*this)->setValue(position_);
+}
+
+void TProgressBar::PaintPosition()
+{
+    ShowPosition();
+}
+
+void TProgressBar::QueuePosition()
+{
+    QTimer::singleShot(0, BarOf(*this), [this] {
+        flushQueued_ = false;
+        ShowPosition();
+    });
 }

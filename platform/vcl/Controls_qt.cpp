@@ -1,93 +1,87 @@
 #include "Controls.h"
 
-#include "Palette.h"
 #include "QtBridge.h"
 
 #include <QPalette>
 #include <QWidget>
 
-TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), widget_(widget)
-{
-    // The widget may go first, with a Qt parent that is destroyed; the connection goes with the widget.
-    QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
-}
+TControl::TControl(TComponent* AOwner, std::unique_ptr<TPeer> peer) : TComponent(AOwner), peer_(std::move(peer)) {}
 
-TControl::~TControl()
-{
-    delete widget_;
-}
+TControl::~TControl() = default;
 
 void TControl::SetParent(TControl* parent)
 {
-    Reparent(parent ? parent->ClientWidget() : nullptr);
-}
-
-void TControl::Reparent(QWidget* parent)
-{
-    widget_->setParent(parent);
+    QWidget* widget = WidgetOf(*this);
+    widget->setParent(parent ? parent->Peer().ClientWidget() : nullptr);
     // Qt hides a widget that changes parents; the platform keeps the control's own Visible.
     if (parent)
-        widget_->setVisible(visible_);
+        widget->setVisible(visible_);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    widget_->setGeometry(left, top, width, height);
+    WidgetOf(*this)->setGeometry(left, top, width, height);
 }
 
 int TControl::Left() const
 {
-    return widget_->x();
+    return WidgetOf(*this)->x();
 }
 
 int TControl::Top() const
 {
-    return widget_->y();
+    return WidgetOf(*this)->y();
 }
 
 int TControl::Width() const
 {
-    return widget_->width();
+    return WidgetOf(*this)->width();
 }
 
 int TControl::Height() const
 {
-    return widget_->height();
+    return WidgetOf(*this)->height();
 }
 
 void TControl::SetVisible(bool visible)
 {
     visible_ = visible;
-    if (widget_->parentWidget())
-        widget_->setVisible(visible);
+    if (WidgetOf(*this)->parentWidget())
+        WidgetOf(*this)->setVisible(visible);
+}
+
+bool TControl::Showing() const
+{
+    return WidgetOf(*this)->isVisible();
 }
 
 void TControl::SetFont(const TFont& font)
 {
-    widget_->setFont(ToQFont(font));
+    WidgetOf(*this)->setFont(ToQFont(font));
 }
 
 void TControl::SetColor(TColor color)
 {
+    QWidget* widget = WidgetOf(*this);
     // Base is what text boxes fill their inside with.
-    ApplyColor(widget_, color, {widget_->backgroundRole(), QPalette::Base});
-    widget_->setAutoFillBackground(true);
+    ApplyColor(widget, color, {widget->backgroundRole(), QPalette::Base});
+    widget->setAutoFillBackground(true);
 }
 
 void TControl::SetFocus()
 {
-    widget_->setFocus();
+    WidgetOf(*this)->setFocus();
 }
 
 void TControl::SetAccessibleName(const std::string& name)
 {
-    widget_->setAccessibleName(ToQString(name));
+    WidgetOf(*this)->setAccessibleName(ToQString(name));
 }
 
 void TControl::SetCursor(TCursor cursor)
 {
     if (cursor == crDefault)
-        widget_->unsetCursor();
+        WidgetOf(*this)->unsetCursor();
     else
-        widget_->setCursor(CursorOf(cursor));
+        WidgetOf(*this)->setCursor(CursorOf(cursor));
 }

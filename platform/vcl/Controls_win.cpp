@@ -41,12 +41,17 @@ HWND ChildOfMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+TControl::TPeer* PeerOf(HWND window)
+{
+    return window ? static_cast<TControl::TPeer*>(GetPropW(window, ControlProperty)) : nullptr;
+}
+
 LRESULT Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC fallback)
 {
-    TControl* self = ControlOf(window);
-    std::intptr_t result = 0;
+    TControl::TPeer* self = PeerOf(window);
+    LRESULT result = 0;
     if (HWND child = ChildOfMessage(message, wParam, lParam); child && child != window)
-        if (TControl* control = ControlOf(child); control && control->ParentNotify(message, wParam, lParam, result))
+        if (TControl::TPeer* peer = PeerOf(child); peer && peer->ParentNotify(message, wParam, lParam, result))
             return result;
     if (self && self->OwnMessage(message, wParam, lParam, result))
         return result;
@@ -114,7 +119,8 @@ HWND ParkingWindow()
 
 TControl* ControlOf(HWND window)
 {
-    return window ? static_cast<TControl*>(GetPropW(window, ControlProperty)) : nullptr;
+    TControl::TPeer* peer = PeerOf(window);
+    return peer ? peer->Control() : nullptr;
 }
 
 COLORREF ColorRefOf(TColor color)
@@ -186,10 +192,10 @@ HBITMAP BitmapOf(int width, int height, const std::vector<unsigned char>& rgb)
     return bitmap;
 }
 
-void InstallCursor(TCursor cursor, void* picture)
+void InstallCursor(TCursor cursor, HCURSOR picture)
 {
     if (cursor == crHandPoint)
-        handPoint = static_cast<HCURSOR>(picture);
+        handPoint = picture;
 }
 
 HCURSOR CursorOf(TCursor cursor)
@@ -232,32 +238,35 @@ HWND FindDescendantById(HWND root, int id)
     return search.found;
 }
 
-POINT ScreenCentredTopLeft(SIZE window, const RECT& area)
-{
-    const LONG left = area.left + (area.right - area.left - window.cx) / 2;
-    const LONG top = area.top + (area.bottom - area.top - window.cy) / 2;
-    return {std::max({left, area.left, LONG{0}}), std::max({top, area.top, LONG{0}})};
-}
+// ---- the peer: a control's window ----
 
-// ---- TControl ----
-
-TControl::TControl(TComponent* AOwner, const wchar_t* windowClass, unsigned long style, unsigned long exStyle)
-    : TComponent(AOwner)
+TControl::TPeer::TPeer(const wchar_t* windowClass, DWORD style, DWORD exStyle) : child_((style & WS_CHILD) != 0)
 {
     PrepareWindowClasses();
-    const bool child = (style & WS_CHILD) != 0;
-    HWND handle = CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, child ? ParkingWindow() : nullptr,
-                                  child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)) : nullptr,
+    HWND handle = CreateWindowExW(exStyle, windowClass, L"", style, 0, 0, 0, 0, child_ ? ParkingWindow() : nullptr,
+                                  child_ ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId++)) : nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     if (!handle)
         throw Exception("Error creating window");
-    visible_ = child && (style & WS_VISIBLE) != 0;
     Adopt(handle);
-    if (child)
+}
+
+void TControl::TPeer::Attach(TControl& control)
+{
+    control_ = &control;
+    if (child_)
         FontChanged();
 }
 
-void TControl::Adopt(HWND handle)
+void TControl::TPeer::Detach()
+{
+    OnParentNotify = nullptr;
+    OnOwnMessage = nullptr;
+    OnFontChanged = nullptr;
+    TextColor = [] { return clWindowText; };
+}
+
+void TControl::TPeer::Adopt(HWND handle)
 {
     handle_ = handle;
     SetPropW(handle, ControlProperty, this);
@@ -268,17 +277,17 @@ void TControl::Adopt(HWND handle)
     }
 }
 
-TControl::~TControl()
+TControl::TPeer::~TPeer()
 {
-    for (TControl* child : children_)
+    for (TPeer* child : children_)
         child->parent_ = nullptr;
     if (parent_)
         std::erase(parent_->children_, this);
-    if (handle_ && IsWindow(handle_) && ControlOf(handle_) == this)
+    if (handle_ && IsWindow(handle_) && PeerOf(handle_) == this)
         DestroyWindow(handle_);
 }
 
-void TControl::RecreateHandle(unsigned long style, unsigned long exStyle)
+void TControl::TPeer::RecreateHandle(DWORD style, DWORD exStyle)
 {
     const HWND old = handle_;
     RECT place{};
@@ -303,33 +312,125 @@ void TControl::RecreateHandle(unsigned long style, unsigned long exStyle)
     DestroyWindow(old);
     Adopt(handle);
     FontChanged();
-    if (visible_ && parent != ParkingWindow())
+    if (control_->Visible() && parent != ParkingWindow())
         ShowWindow(handle, SW_SHOWNA);
 }
 
-void TControl::SetParent(TControl* parent)
-{
-    Reparent(parent);
-}
-
-void TControl::Reparent(TControl* parent)
+void TControl::TPeer::Reparent(TPeer* parent, bool visible)
 {
     if (parent_)
         std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_)
         parent_->children_.push_back(this);
-    ::SetParent(handle_, parent_ ? parent_->ClientHandle() : ParkingWindow());
+    ::SetParent(handle_, parent_ ? parent_->handle_ : ParkingWindow());
     // At the end of its parent's children: the order they are placed in is the tab order.
     SetWindowPos(handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ShowWindow(handle_, visible_ && parent_ ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(handle_, visible && parent_ ? SW_SHOWNA : SW_HIDE);
     if (!ownFont_)
         PropagateFont();
 }
 
+const TFont& TControl::TPeer::EffectiveFont() const
+{
+    static const TFont platformDefault{};
+    for (const TPeer* p = this; p; p = p->parent_)
+        if (p->ownFont_)
+            return p->font_;
+    return platformDefault;
+}
+
+bool TControl::TPeer::EffectiveColor(TColor& color) const
+{
+    for (const TPeer* p = this; p; p = p->parent_)
+        if (p->ownColor_) {
+            color = p->color_;
+            return true;
+        }
+    return false;
+}
+
+void TControl::TPeer::SetFont(const TFont& font)
+{
+    font_ = font;
+    ownFont_ = true;
+    PropagateFont();
+}
+
+void TControl::TPeer::PropagateFont()
+{
+    FontChanged();
+    for (TPeer* child : children_)
+        if (!child->ownFont_)
+            child->PropagateFont();
+}
+
+void TControl::TPeer::FontChanged()
+{
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(EffectiveFont(), FontUnderlined)), TRUE);
+    if (OnFontChanged)
+        OnFontChanged();
+}
+
+void TControl::TPeer::SetColor(TColor color)
+{
+    color_ = color;
+    ownColor_ = true;
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+bool TControl::TPeer::ParentNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (OnParentNotify && OnParentNotify(message, wParam, lParam, result))
+        return true;
+    if (message != WM_CTLCOLORSTATIC && message != WM_CTLCOLOREDIT && message != WM_CTLCOLORBTN)
+        return false;
+    TColor background{};
+    if (!EffectiveColor(background))
+        return false;
+    const auto dc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(dc, ColorRefOf(TextColor()));
+    SetBkColor(dc, ColorRefOf(background));
+    result = reinterpret_cast<LRESULT>(BrushOf(background));
+    return true;
+}
+
+bool TControl::TPeer::OwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (OnOwnMessage && OnOwnMessage(message, wParam, lParam, result))
+        return true;
+    if (message == WM_SETCURSOR && cursor_ != crDefault && reinterpret_cast<HWND>(wParam) == handle_ &&
+        LOWORD(lParam) == HTCLIENT) {
+        ::SetCursor(CursorOf(cursor_));
+        result = TRUE;
+        return true;
+    }
+    if (message == WM_NCDESTROY)
+        handle_ = nullptr;
+    return false;
+}
+
+// ---- TControl ----
+
+TControl::TControl(TComponent* AOwner, std::unique_ptr<TPeer> peer) : TComponent(AOwner), peer_(std::move(peer))
+{
+    visible_ = peer_->IsChild() && (GetWindowLongPtrW(peer_->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+    peer_->Attach(*this);
+}
+
+TControl::~TControl()
+{
+    peer_->Detach();
+}
+
+void TControl::SetParent(TControl* parent)
+{
+    peer_->Reparent(parent ? &parent->Peer() : nullptr, visible_);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    MoveWindow(handle_, left, top, width, height, TRUE);
+    MoveWindow(peer_->Handle(), left, top, width, height, TRUE);
 }
 
 namespace {
@@ -342,88 +443,62 @@ RECT PlaceInParent(HWND handle)
     return place;
 }
 
+RECT Outer(HWND handle)
+{
+    RECT r{};
+    GetWindowRect(handle, &r);
+    return r;
+}
+
 }  // namespace
 
 int TControl::Left() const
 {
-    return PlaceInParent(handle_).left;
+    return PlaceInParent(peer_->Handle()).left;
 }
 
 int TControl::Top() const
 {
-    return PlaceInParent(handle_).top;
+    return PlaceInParent(peer_->Handle()).top;
 }
 
 int TControl::Width() const
 {
-    RECT r{};
-    GetWindowRect(handle_, &r);
+    const RECT r = Outer(peer_->Handle());
     return r.right - r.left;
 }
 
 int TControl::Height() const
 {
-    RECT r{};
-    GetWindowRect(handle_, &r);
+    const RECT r = Outer(peer_->Handle());
     return r.bottom - r.top;
 }
 
 void TControl::SetVisible(bool visible)
 {
     visible_ = visible;
-    if (parent_)
-        ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    if (peer_->Parent())
+        ShowWindow(peer_->Handle(), visible ? SW_SHOWNA : SW_HIDE);
 }
 
-const TFont& TControl::EffectiveFont() const
+bool TControl::Showing() const
 {
-    static const TFont platformDefault{};
-    for (const TControl* c = this; c; c = c->parent_)
-        if (c->ownFont_)
-            return c->font_;
-    return platformDefault;
-}
-
-bool TControl::EffectiveColor(TColor& color) const
-{
-    for (const TControl* c = this; c; c = c->parent_)
-        if (c->ownColor_) {
-            color = c->color_;
-            return true;
-        }
-    return false;
+    return IsWindowVisible(peer_->Handle()) != FALSE;
 }
 
 void TControl::SetFont(const TFont& font)
 {
-    font_ = font;
-    ownFont_ = true;
-    PropagateFont();
-}
-
-void TControl::PropagateFont()
-{
-    FontChanged();
-    for (TControl* child : children_)
-        if (!child->ownFont_)
-            child->PropagateFont();
-}
-
-void TControl::FontChanged()
-{
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(EffectiveFont(), FontUnderlined())), TRUE);
+    peer_->SetFont(font);
 }
 
 void TControl::SetColor(TColor color)
 {
-    color_ = color;
-    ownColor_ = true;
-    InvalidateRect(handle_, nullptr, TRUE);
+    peer_->SetColor(color);
 }
 
 void TControl::SetFocus()
 {
-    ::SetFocus(handle_);
+    ::SetFocus(peer_->Handle());
 }
 
 void TControl::SetAccessibleName(const std::string& name)
@@ -431,39 +506,12 @@ void TControl::SetAccessibleName(const std::string& name)
     // A screen reader reads a control's window text. Only a progress bar shows none of its own; the
     // others show theirs (labels, buttons, the status line) or take it as a resource name (pictures).
     wchar_t className[32] = {};
-    GetClassNameW(handle_, className, 32);
+    GetClassNameW(peer_->Handle(), className, 32);
     if (lstrcmpiW(className, PROGRESS_CLASSW) == 0)
-        SetWindowTextOf(handle_, name);
+        SetWindowTextOf(peer_->Handle(), name);
 }
 
 void TControl::SetCursor(TCursor cursor)
 {
-    cursor_ = cursor;
-}
-
-bool TControl::ParentNotify(unsigned message, std::uintptr_t wParam, std::intptr_t /*lParam*/, std::intptr_t& result)
-{
-    if (message != WM_CTLCOLORSTATIC && message != WM_CTLCOLOREDIT && message != WM_CTLCOLORBTN)
-        return false;
-    TColor background{};
-    if (!EffectiveColor(background))
-        return false;
-    const auto dc = reinterpret_cast<HDC>(wParam);
-    SetTextColor(dc, ColorRefOf(TextColor()));
-    SetBkColor(dc, ColorRefOf(background));
-    result = reinterpret_cast<std::intptr_t>(BrushOf(background));
-    return true;
-}
-
-bool TControl::OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result)
-{
-    if (message == WM_SETCURSOR && cursor_ != crDefault && reinterpret_cast<HWND>(wParam) == handle_ &&
-        LOWORD(lParam) == HTCLIENT) {
-        ::SetCursor(CursorOf(cursor_));
-        result = TRUE;
-        return true;
-    }
-    if (message == WM_NCDESTROY)
-        handle_ = nullptr;
-    return false;
+    peer_->SetCursor(cursor);
 }

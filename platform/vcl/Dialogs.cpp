@@ -3,6 +3,7 @@
 #include "Twins.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -59,9 +60,7 @@ void ShowMessage(const std::string& text)
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler)
 {
-    TMessageBoxHandler before = std::move(Handler());
-    Handler() = std::move(handler);
-    return before;
+    return std::exchange(Handler(), std::move(handler));
 }
 
 std::string ErrorReportText(const std::string& message)

@@ -1,29 +1,33 @@
 #include "ExtCtrls.h"
 
+#include "QtBridge.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
-TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, new QFrame)
+#include <memory>
+
+QFrame* FrameOf(const TPanel& panel)
 {
-    Frame()->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Frame()->setLineWidth(1);
+    return static_cast<QFrame*>(WidgetOf(panel));
 }
 
-QFrame* TPanel::Frame() const
+QLabel* LabelOf(const TImage& image)
 {
-    return static_cast<QFrame*>(Widget());
+    return static_cast<QLabel*>(WidgetOf(image));
 }
 
-TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel)
+TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, std::make_unique<TPeer>(new QFrame))
 {
-    Label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FrameOf(*this)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    FrameOf(*this)->setLineWidth(1);
 }
 
-QLabel* TImage::Label() const
+TImage::TImage(TComponent* AOwner) : TControl(AOwner, std::make_unique<TPeer>(new QLabel))
 {
-    return static_cast<QLabel*>(Widget());
+    LabelOf(*this)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TImage::SetPicture(const TJPEGImage& picture)
@@ -31,14 +35,6 @@ void TImage::SetPicture(const TJPEGImage& picture)
     picture_ = picture;
     const QImage image(picture_.Pixels().data(), picture_.Width(), picture_.Height(), qsizetype{picture_.Width()} * 3,
                        QImage::Format_RGB888);
-    Label()->setPixmap(QPixmap::fromImage(image));  // fromImage copies, so the pixels may go later
-    Widget()->resize(picture_.Width(), picture_.Height());
-}
-
-void TImage::SetBounds(int left, int top, int width, int height)
-{
-    if (picture_.Empty())
-        TControl::SetBounds(left, top, width, height);
-    else
-        TControl::SetBounds(left, top, picture_.Width(), picture_.Height());
+    LabelOf(*this)->setPixmap(QPixmap::fromImage(image));  // fromImage copies, so the pixels may go later
+    LabelOf(*this)->resize(picture_.Width(), picture_.Height());
 }

@@ -2,11 +2,71 @@
 
 #include "Twins.h"
 
+#include <algorithm>
+
 TApplication* Application = nullptr;
 
 void TForm::SetModalResult(TModalResult result)
 {
     modalResult_ = result;
+}
+
+bool TForm::Visible() const
+{
+    return Showing();
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+// A window closed in any other way than by a result ends with mrCancel.
+int TForm::ShowModal()
+{
+    modalResult_ = mrNone;
+    inModal_ = true;
+    RunModal();
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel;
+    return modalResult_;
+}
+
+TApplication::TApplication(const char* argv0) : TComponent(nullptr), programPath_(argv0 ? argv0 : "")
+{
+    Application = this;
+}
+
+// The toolkit goes after the windows.
+TApplication::~TApplication()
+{
+    ReleaseForms();
+    ReleaseToolkit();
+}
+
+void TApplication::Initialize()
+{
+    PrepareToolkit(programPath_);
+    SetTitle(TitleFromProgramFile(ProgramFilePath()));
+}
+
+void TApplication::Run()
+{
+    if (terminated_ || !mainForm_)
+        return;
+    mainForm_->Show();
+    RunMessageLoop();
+    terminated_ = true;
+}
+
+void TApplication::Terminate(int exitCode)
+{
+    terminated_ = true;
+    exitCode_ = exitCode;
+    QuitMessageLoop(exitCode);
 }
 
 // The windows go newest first, while the toolkit is still there.
@@ -35,6 +95,13 @@ void TApplication::SetTitle(const std::string& title)
 {
     title_ = title;
     SetMessageBoxCaption(title_);
+}
+
+TPoint ScreenCentredTopLeft(int width, int height, const TBounds& area)
+{
+    const int left = area.left + (area.width - width) / 2;
+    const int top = area.top + (area.height - height) / 2;
+    return {std::max({left, area.left, 0}), std::max({top, area.top, 0})};
 }
 
 namespace {

@@ -6,15 +6,10 @@
 #include "Dialogs.h"
 
 #include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#if !defined(_WIN32)
-class QApplication;
-class QMainWindow;
-#endif
 class TMainMenu;
 class TStatusBar;
 
@@ -44,6 +39,8 @@ public:
     bool Visible() const override;
     void SetVisible(bool visible) override;
     void Show();
+    // Takes the window off the screen; nothing ends (the main window's message loop goes on).
+    void Hide();
     void Close();
     // Shows the window restored and in front of the others, with the input focus.
     void BringToFront();
@@ -53,37 +50,13 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result) override;
 
-#if defined(_WIN32)
-    bool OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
-
-protected:
-    HWND ClientHandle() override
-    {
-        return Handle();
-    }
-
 private:
-    void Layout();
+    // The twin's modal run: shows the window, keeps the other windows from input and returns once a result
+    // is set or the window is closed, with the modal state ended and the window hidden again.
+    void RunModal();
     void CentreOnFirstShow();
     bool CentresNow();
     void WindowClosed();
-    void Activated(bool active);
-    std::intptr_t DefaultButtonId();
-
-    TMainMenu* menu_ = nullptr;
-    TStatusBar* statusBar_ = nullptr;
-    TControl* clientControl_ = nullptr;
-    HWND savedFocus_ = nullptr;
-#else
-protected:
-    QWidget* ClientWidget() override;
-
-private:
-    QMainWindow* Window() const;
-    void CentreOnFirstShow();
-    bool CentresNow();
-    void WindowClosed();
-#endif
 
     bool screenCentre_ = false;
     bool shownBefore_ = false;
@@ -94,11 +67,12 @@ private:
 class TApplication : public TComponent {
 public:
     // Sets the global Application. argv0 is the program's path as the process was started; nothing else
-    // of the command line is read, and none of it goes to Qt.
+    // of the command line is read, and none of it goes to the toolkit.
     explicit TApplication(const char* argv0);
     ~TApplication() override;
 
-    // Prepares the Qt application, unless one exists (as in tests), the title and the program's icon.
+    // Prepares the toolkit (over Qt its application object, unless one exists, as in tests), the title and
+    // the program's icon.
     void Initialize();
 
     // Builds a window into the global; the first one built is the main window. A window that cannot be
@@ -143,9 +117,6 @@ private:
     void ReleaseForms();
 
     std::string programPath_;
-#if !defined(_WIN32)
-    std::unique_ptr<QApplication> qtApp_;
-#endif
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;
     std::string title_;
@@ -154,6 +125,16 @@ private:
 };
 
 extern TApplication* Application;
+
+// A point on the screen, in pixels.
+struct TPoint {
+    int x, y;
+};
+
+// Where a window of this size goes when centred in an area of the screen (the screen less its panels):
+// never left of or above the area's corner, nor at a negative coordinate, so that its caption stays
+// reachable on a screen too small for it.
+TPoint ScreenCentredTopLeft(int width, int height, const TBounds& area);
 
 // The title the platform gives a program: the file name without its folder, cut at its first full stop,
 // every character after the first in lower case and the first left as it is (TOOL.EXE gives Tool).

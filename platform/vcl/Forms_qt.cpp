@@ -2,7 +2,6 @@
 
 #include "ComCtrls.h"
 #include "Menus.h"
-#include "Palette.h"
 #include "QtBridge.h"
 #include "Twins.h"
 
@@ -18,6 +17,7 @@
 #include <QStatusBar>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -35,97 +35,104 @@ protected:
     }
 };
 
+// Controls placed on a form without a client control sit in a plain area that the form makes when the
+// first one comes.
+class FormPeer : public TControl::TPeer {
+public:
+    explicit FormPeer(FormWindow* window) : TPeer(window) {}
+
+    QWidget* ClientWidget() override
+    {
+        auto* window = static_cast<QMainWindow*>(Widget());
+        if (!window->centralWidget())
+            window->setCentralWidget(new QWidget);
+        return window->centralWidget();
+    }
+};
+
+// The Qt application the layer made, when no other was there (tests make their own).
+std::unique_ptr<QApplication>& OwnApplication()
+{
+    static std::unique_ptr<QApplication> application;
+    return application;
+}
+
 }  // namespace
+
+QMainWindow* WindowOf(const TForm& form)
+{
+    return static_cast<QMainWindow*>(WidgetOf(form));
+}
 
 // ---- TForm ----
 
-TForm::TForm(TComponent* AOwner) : TControl(AOwner, new FormWindow)
+TForm::TForm(TComponent* AOwner) : TControl(AOwner, std::make_unique<FormPeer>(new FormWindow))
 {
-    static_cast<FormWindow*>(Window())->onClose = [this] { WindowClosed(); };
-}
-
-QMainWindow* TForm::Window() const
-{
-    return static_cast<QMainWindow*>(Widget());
+    static_cast<FormWindow*>(WindowOf(*this))->onClose = [this] { WindowClosed(); };
 }
 
 std::string TForm::Caption() const
 {
-    return FromQString(Window()->windowTitle());
+    return FromQString(WindowOf(*this)->windowTitle());
 }
 
 void TForm::SetCaption(const std::string& caption)
 {
-    Window()->setWindowTitle(ToQString(caption));
+    WindowOf(*this)->setWindowTitle(ToQString(caption));
 }
 
 void TForm::SetColor(TColor color)
 {
-    ApplyColor(Window(), color, {QPalette::Window, QPalette::Button});
+    ApplyColor(WindowOf(*this), color, {QPalette::Window, QPalette::Button});
 }
 
 void TForm::SetClientSize(int width, int height)
 {
-    QWidget* menu = Window()->menuWidget();
+    QWidget* menu = WindowOf(*this)->menuWidget();
     const int menuHeight = menu ? menu->sizeHint().height() : 0;
-    Window()->resize(width, height + menuHeight);
+    WindowOf(*this)->resize(width, height + menuHeight);
 }
 
 int TForm::ClientWidth() const
 {
-    return Window()->width();
+    return WindowOf(*this)->width();
 }
 
 int TForm::ClientHeight() const
 {
-    QWidget* menu = Window()->menuWidget();
-    return Window()->height() - (menu ? menu->height() : 0);
+    QWidget* menu = WindowOf(*this)->menuWidget();
+    return WindowOf(*this)->height() - (menu ? menu->height() : 0);
 }
 
 void TForm::SetMenu(TMainMenu* menu)
 {
-    Window()->setMenuBar(menu->MenuBar());
+    WindowOf(*this)->setMenuBar(MenuBarOf(*menu));
 }
 
 void TForm::SetStatusBar(TStatusBar* statusBar)
 {
-    Window()->setStatusBar(statusBar->Bar());
+    WindowOf(*this)->setStatusBar(BarOf(*statusBar));
 }
 
 void TForm::SetClientControl(TControl* control)
 {
-    Window()->setCentralWidget(control->Widget());
+    WindowOf(*this)->setCentralWidget(WidgetOf(*control));
 }
 
-QWidget* TForm::ClientWidget()
+void TForm::Hide()
 {
-    if (!Window()->centralWidget())
-        Window()->setCentralWidget(new QWidget);
-    return Window()->centralWidget();
-}
-
-bool TForm::Visible() const
-{
-    return Window()->isVisible();
-}
-
-void TForm::SetVisible(bool visible)
-{
-    if (visible)
-        Show();
-    else
-        Window()->hide();
+    WindowOf(*this)->hide();
 }
 
 void TForm::Show()
 {
     CentreOnFirstShow();
-    Window()->show();
+    WindowOf(*this)->show();
 }
 
 void TForm::Close()
 {
-    Window()->close();
+    WindowOf(*this)->close();
 }
 
 void TForm::CentreOnFirstShow()
@@ -133,24 +140,20 @@ void TForm::CentreOnFirstShow()
     if (!CentresNow())
         return;
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        Window()->move(ScreenCentredTopLeft(Window()->size(), screen->availableGeometry()));
+        WindowOf(*this)->move(ScreenCentredTopLeft(WindowOf(*this)->size(), screen->availableGeometry()));
 }
 
-int TForm::ShowModal()
+void TForm::RunModal()
 {
-    modalResult_ = mrNone;
-    inModal_ = true;
-    Window()->setWindowModality(Qt::ApplicationModal);
+    QMainWindow* window = WindowOf(*this);
+    window->setWindowModality(Qt::ApplicationModal);
     Show();
     QEventLoop loop;
-    while (Window()->isVisible() && modalResult_ == mrNone)
+    while (window->isVisible() && modalResult_ == mrNone)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     inModal_ = false;
-    Window()->hide();
-    Window()->setWindowModality(Qt::NonModal);
-    if (modalResult_ == mrNone)
-        modalResult_ = mrCancel;
-    return modalResult_;
+    Hide();
+    window->setWindowModality(Qt::NonModal);
 }
 
 void TForm::WindowClosed()
@@ -161,47 +164,48 @@ void TForm::WindowClosed()
         Application->Terminate();
 }
 
-// ---- TApplication ----
-
-TApplication::TApplication(const char* argv0) : TComponent(nullptr), programPath_(argv0 ? argv0 : "")
+void TForm::BringToFront()
 {
-    Application = this;
+    QMainWindow* window = WindowOf(*this);
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
-TApplication::~TApplication()
-{
-    // The Qt application goes after the windows.
-    ReleaseForms();
-}
+// ---- the application ----
 
-void TApplication::Initialize()
+void PrepareToolkit(std::string& programPath)
 {
     if (!QCoreApplication::instance()) {
         // Qt reads its own options from the command line; the program has none, so Qt gets the name alone.
         static int argc = 1;
-        static char* argv[] = {programPath_.data(), nullptr};
-        qtApp_ = std::make_unique<QApplication>(argc, argv);
+        static char* argv[] = {programPath.data(), nullptr};
+        OwnApplication() = std::make_unique<QApplication>(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    SetTitle(TitleFromProgramFile(FromQString(QCoreApplication::applicationFilePath())));
     // The program's icon resource, when it has one, marks every window and the taskbar entry.
     if (QFile::exists(QStringLiteral(":/MAINICON")))
         QApplication::setWindowIcon(LoadIconResource("MAINICON"));
 }
 
-void TApplication::Run()
+void ReleaseToolkit()
 {
-    if (terminated_ || !mainForm_)
-        return;
-    mainForm_->Show();
-    QCoreApplication::exec();
-    terminated_ = true;
+    OwnApplication().reset();
 }
 
-void TApplication::Terminate(int exitCode)
+std::string ProgramFilePath()
 {
-    terminated_ = true;
-    exitCode_ = exitCode;
+    return FromQString(QCoreApplication::applicationFilePath());
+}
+
+void RunMessageLoop()
+{
+    QCoreApplication::exec();
+}
+
+void QuitMessageLoop(int exitCode)
+{
     QCoreApplication::exit(exitCode);
 }
 
@@ -215,13 +219,4 @@ std::string LowerCaseText(const std::string& text)
 bool IsProgramPathSeparator(char c)
 {
     return c == '/';
-}
-
-void TForm::BringToFront()
-{
-    QMainWindow* window = Window();
-    if (window->isMinimized())
-        window->showNormal();
-    window->raise();
-    window->activateWindow();
 }

@@ -1,15 +1,17 @@
 #include "Forms.h"
 
-#include "AliveRun.h"
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "Menus.h"
-#include "SingleInstance.h"
 #include "Twins.h"
 #include "WinBridge.h"
 #include "WinText.h"
 
 #include <objbase.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -53,22 +55,148 @@ std::vector<HWND> DisableOtherWindows(HWND keep)
 // The form being shown modally, for a later start that asks for the program's window.
 TForm* modalForm = nullptr;
 
+// What a form's window keeps beside the window itself.
+class FormPeer : public TControl::TPeer {
+public:
+    FormPeer() : TPeer(FormWindowClass, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT) {}
+
+    TStatusBar* statusBar = nullptr;
+    TControl* clientControl = nullptr;
+    HWND savedFocus = nullptr;
+};
+
+FormPeer& PeerOf(const TForm& form)
+{
+    return static_cast<FormPeer&>(form.Peer());
+}
+
+// The status line along the bottom edge at its own height, the client control in all the rest.
+void Layout(const FormPeer& form)
+{
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    int bottom = client.bottom;
+    if (form.statusBar) {
+        const int height = form.statusBar->Height();
+        bottom = std::max(0, static_cast<int>(client.bottom) - height);
+        MoveWindow(HandleOf(*form.statusBar), 0, bottom, client.right, height, TRUE);
+    }
+    if (form.clientControl)
+        MoveWindow(HandleOf(*form.clientControl), 0, 0, client.right, bottom, TRUE);
+}
+
+// The focus comes back to the control that had it when the window was last left, else to the first
+// control that takes it.
+void Activated(FormPeer& form, bool active)
+{
+    const HWND window = form.Handle();
+    if (!active) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(window, focus))
+            form.savedFocus = focus;
+        return;
+    }
+    HWND focus = form.savedFocus;
+    if (!focus || !IsWindow(focus) || !IsChild(window, focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
+        focus = GetNextDlgTabItem(window, nullptr, FALSE);
+    if (focus)
+        ::SetFocus(focus);
+}
+
+// Enter presses the button that has the focus, else the window's default button.
+LRESULT DefaultButtonId(HWND window)
+{
+    const HWND focus = GetFocus();
+    if (focus && IsChild(window, focus) && dynamic_cast<TBitBtn*>(ControlOf(focus)))
+        return MAKELONG(GetDlgCtrlID(focus), DC_HASDEFID);
+    struct Search {
+        HWND found;
+    } search{nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* button = dynamic_cast<TBitBtn*>(ControlOf(child));
+            if (!button || !button->IsDefault() || !IsWindowVisible(child) || !IsWindowEnabled(child))
+                return TRUE;
+            reinterpret_cast<Search*>(data)->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found ? MAKELONG(GetDlgCtrlID(search.found), DC_HASDEFID) : 0;
+}
+
+// A menu command, or Enter on a default button found by its number (lParam may not name it).
+bool Command(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (HIWORD(wParam) != 0 || lParam != 0)
+        return false;
+    if (TMenuItem* item = MenuItemOfCommand(LOWORD(wParam))) {
+        item->Click();
+        return true;
+    }
+    if (HWND control = FindDescendantById(window, LOWORD(wParam)))
+        if (TControl* c = ControlOf(control))
+            return c->Peer().ParentNotify(WM_COMMAND, wParam, reinterpret_cast<LPARAM>(control), result);
+    return false;
+}
+
+bool EraseBackground(const FormPeer& form, HDC dc)
+{
+    TColor color = clBtnFace;
+    form.EffectiveColor(color);
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    FillRect(dc, &client, BrushOf(color));
+    return true;
+}
+
 }  // namespace
 
 // ---- TForm ----
 
-TForm::TForm(TComponent* AOwner)
-    : TControl(AOwner, FormWindowClass, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT)
-{}
+TForm::TForm(TComponent* AOwner) : TControl(AOwner, std::make_unique<FormPeer>())
+{
+    FormPeer& peer = PeerOf(*this);
+    peer.OnOwnMessage = [this, &peer](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        switch (message) {
+        case WM_CLOSE:
+            if (!HoldCloseForRun(*this))
+                WindowClosed();
+            result = 0;
+            return true;
+        case WM_SIZE:
+            Layout(peer);
+            return false;
+        case WM_ERASEBKGND:
+            result = 1;
+            return EraseBackground(peer, reinterpret_cast<HDC>(wParam));
+        case WM_ACTIVATE:
+            Activated(peer, LOWORD(wParam) != WA_INACTIVE);
+            result = 0;
+            return true;
+        case DM_GETDEFID:
+            result = DefaultButtonId(peer.Handle());
+            return true;
+        case WM_COMMAND:
+            return Command(peer.Handle(), wParam, lParam, result);
+        default:
+            if (message != ActivateMessage())
+                return false;
+            ActivatedByLaterStart();
+            result = 0;
+            return true;
+        }
+    };
+}
 
 std::string TForm::Caption() const
 {
-    return WindowTextOf(Handle());
+    return WindowTextOf(HandleOf(*this));
 }
 
 void TForm::SetCaption(const std::string& caption)
 {
-    SetWindowTextOf(Handle(), caption);
+    SetWindowTextOf(HandleOf(*this), caption);
 }
 
 void TForm::SetColor(TColor color)
@@ -79,96 +207,71 @@ void TForm::SetColor(TColor color)
 void TForm::SetClientSize(int width, int height)
 {
     // The outer size for the client size asked for; a menu bar that wraps takes more, so measure once more.
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(HandleOf(*this), GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(HandleOf(*this), GWL_EXSTYLE));
     RECT outer{0, 0, width, height};
-    AdjustWindowRectEx(&outer, style, GetMenu(Handle()) != nullptr, exStyle);
-    SetWindowPos(Handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+    AdjustWindowRectEx(&outer, style, GetMenu(HandleOf(*this)) != nullptr, exStyle);
+    SetWindowPos(HandleOf(*this), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT client{};
-    GetClientRect(Handle(), &client);
+    GetClientRect(HandleOf(*this), &client);
     const int extraWidth = width - client.right;
     const int extraHeight = height - client.bottom;
     if (extraWidth != 0 || extraHeight != 0)
-        SetWindowPos(Handle(), nullptr, 0, 0, outer.right - outer.left + extraWidth,
+        SetWindowPos(HandleOf(*this), nullptr, 0, 0, outer.right - outer.left + extraWidth,
                      outer.bottom - outer.top + extraHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Layout();
+    Layout(PeerOf(*this));
 }
 
 int TForm::ClientWidth() const
 {
     RECT client{};
-    GetClientRect(Handle(), &client);
+    GetClientRect(HandleOf(*this), &client);
     return client.right;
 }
 
 int TForm::ClientHeight() const
 {
     RECT client{};
-    GetClientRect(Handle(), &client);
+    GetClientRect(HandleOf(*this), &client);
     return client.bottom;
 }
 
 void TForm::SetMenu(TMainMenu* menu)
 {
-    menu_ = menu;
-    ::SetMenu(Handle(), menu->Handle());
-    menu->AttachedToWindow();
-    DrawMenuBar(Handle());
+    ::SetMenu(HandleOf(*this), AttachMenuBar(*menu));
+    DrawMenuBar(HandleOf(*this));
 }
 
 void TForm::SetStatusBar(TStatusBar* statusBar)
 {
-    statusBar_ = statusBar;
+    PeerOf(*this).statusBar = statusBar;
     statusBar->SetParent(this);
-    Layout();
+    Layout(PeerOf(*this));
 }
 
 void TForm::SetClientControl(TControl* control)
 {
-    clientControl_ = control;
+    PeerOf(*this).clientControl = control;
     control->SetParent(this);
-    Layout();
+    Layout(PeerOf(*this));
 }
 
-// The status line along the bottom edge at its own height, the client control in all the rest.
-void TForm::Layout()
+void TForm::Hide()
 {
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    int bottom = client.bottom;
-    if (statusBar_) {
-        const int height = statusBar_->Height();
-        bottom = std::max(0, static_cast<int>(client.bottom) - height);
-        MoveWindow(statusBar_->Handle(), 0, bottom, client.right, height, TRUE);
-    }
-    if (clientControl_)
-        MoveWindow(clientControl_->Handle(), 0, 0, client.right, bottom, TRUE);
-}
-
-bool TForm::Visible() const
-{
-    return IsWindowVisible(Handle()) != FALSE;
-}
-
-void TForm::SetVisible(bool visible)
-{
-    if (visible)
-        Show();
-    else
-        ShowWindow(Handle(), SW_HIDE);
+    ShowWindow(HandleOf(*this), SW_HIDE);
 }
 
 void TForm::Show()
 {
     CentreOnFirstShow();
-    ShowWindow(Handle(), SW_SHOW);
-    UpdateWindow(Handle());
+    ShowWindow(HandleOf(*this), SW_SHOW);
+    UpdateWindow(HandleOf(*this));
 }
 
 void TForm::Close()
 {
-    SendMessageW(Handle(), WM_CLOSE, 0, 0);
+    SendMessageW(HandleOf(*this), WM_CLOSE, 0, 0);
 }
 
 void TForm::CentreOnFirstShow()
@@ -178,36 +281,35 @@ void TForm::CentreOnFirstShow()
     RECT area{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     RECT outer{};
-    GetWindowRect(Handle(), &outer);
-    const POINT topLeft = ScreenCentredTopLeft({outer.right - outer.left, outer.bottom - outer.top}, area);
-    SetWindowPos(Handle(), nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(HandleOf(*this), &outer);
+    const TPoint topLeft = ScreenCentredTopLeft(outer.right - outer.left, outer.bottom - outer.top,
+                                                {area.left, area.top, area.right - area.left, area.bottom - area.top});
+    SetWindowPos(HandleOf(*this), nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::BringToFront()
 {
     // While a modal window is up, it is the one that takes input.
-    const HWND window = modalForm && modalForm != this ? modalForm->Handle() : Handle();
-    if (IsIconic(Handle()))
-        ShowWindow(Handle(), SW_RESTORE);
+    const HWND window = modalForm && modalForm != this ? HandleOf(*modalForm) : HandleOf(*this);
+    if (IsIconic(HandleOf(*this)))
+        ShowWindow(HandleOf(*this), SW_RESTORE);
     else if (!IsWindowVisible(window))
         ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
 }
 
-int TForm::ShowModal()
+void TForm::RunModal()
 {
-    modalResult_ = mrNone;
-    inModal_ = true;
     TForm* const outerModal = modalForm;
     modalForm = this;
     const HWND previous = GetActiveWindow();
-    const std::vector<HWND> disabled = DisableOtherWindows(Handle());
+    const std::vector<HWND> disabled = DisableOtherWindows(HandleOf(*this));
     Show();
-    SetForegroundWindow(Handle());
-    SetActiveWindow(Handle());
+    SetForegroundWindow(HandleOf(*this));
+    SetActiveWindow(HandleOf(*this));
     MSG msg{};
     bool quit = false;
-    while (modalResult_ == mrNone && IsWindowVisible(Handle())) {
+    while (modalResult_ == mrNone && IsWindowVisible(HandleOf(*this))) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             quit = true;
@@ -220,14 +322,11 @@ int TForm::ShowModal()
     // The others are enabled before this one hides, so that the activation goes back to them.
     for (HWND window : disabled)
         EnableWindow(window, TRUE);
-    ShowWindow(Handle(), SW_HIDE);
+    Hide();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);
     if (quit)
         PostQuitMessage(static_cast<int>(msg.wParam));
-    if (modalResult_ == mrNone)
-        modalResult_ = mrCancel;
-    return modalResult_;
 }
 
 void TForm::WindowClosed()
@@ -238,143 +337,44 @@ void TForm::WindowClosed()
             modalResult_ = mrCancel;
         return;
     }
-    ShowWindow(Handle(), SW_HIDE);
+    Hide();
     if (Application && Application->MainForm() == this)
         Application->Terminate();
 }
 
-// The focus comes back to the control that had it when the window was last left, else to the first
-// control that takes it.
-void TForm::Activated(bool active)
-{
-    if (!active) {
-        const HWND focus = GetFocus();
-        if (focus && IsChild(Handle(), focus))
-            savedFocus_ = focus;
-        return;
-    }
-    HWND focus = savedFocus_;
-    if (!focus || !IsWindow(focus) || !IsChild(Handle(), focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
-        focus = GetNextDlgTabItem(Handle(), nullptr, FALSE);
-    if (focus)
-        ::SetFocus(focus);
-}
+// ---- the application ----
 
-// Enter presses the button that has the focus, else the window's default button.
-std::intptr_t TForm::DefaultButtonId()
-{
-    const HWND focus = GetFocus();
-    if (focus && IsChild(Handle(), focus) && dynamic_cast<TBitBtn*>(ControlOf(focus)))
-        return MAKELONG(GetDlgCtrlID(focus), DC_HASDEFID);
-    struct Search {
-        HWND found;
-    } search{nullptr};
-    EnumChildWindows(
-        Handle(),
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* button = dynamic_cast<TBitBtn*>(ControlOf(child));
-            if (!button || !button->IsDefault() || !IsWindowVisible(child) || !IsWindowEnabled(child))
-                return TRUE;
-            reinterpret_cast<Search*>(data)->found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found ? MAKELONG(GetDlgCtrlID(search.found), DC_HASDEFID) : 0;
-}
-
-bool TForm::OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result)
-{
-    switch (message) {
-    case WM_CLOSE:
-        if (!TAliveRun::HoldClose(this))
-            WindowClosed();
-        result = 0;
-        return true;
-    case WM_SIZE:
-        Layout();
-        return false;
-    case WM_ERASEBKGND: {
-        TColor color = clBtnFace;
-        EffectiveColor(color);
-        RECT client{};
-        GetClientRect(Handle(), &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, BrushOf(color));
-        result = 1;
-        return true;
-    }
-    case WM_ACTIVATE:
-        Activated(LOWORD(wParam) != WA_INACTIVE);
-        result = 0;
-        return true;
-    case DM_GETDEFID:
-        result = DefaultButtonId();
-        return true;
-    case WM_COMMAND:
-        // A menu command, or Enter on a default button found by its number (lParam may not name it).
-        if (HIWORD(wParam) == 0 && lParam == 0) {
-            if (TMenuItem* item = TMenuItem::FindCommand(LOWORD(wParam))) {
-                item->Click();
-                return true;
-            }
-            if (HWND control = FindDescendantById(Handle(), LOWORD(wParam)))
-                if (TControl* c = ControlOf(control))
-                    return c->ParentNotify(message, wParam, reinterpret_cast<std::intptr_t>(control), result);
-        }
-        return false;
-    default:
-        if (message == TSingleInstance::ActivateMessage()) {
-            TSingleInstance::Activated();
-            result = 0;
-            return true;
-        }
-        return TControl::OwnMessage(message, wParam, lParam, result);
-    }
-}
-
-// ---- TApplication ----
-
-TApplication::TApplication(const char* argv0) : TComponent(nullptr), programPath_(argv0 ? argv0 : "")
-{
-    Application = this;
-}
-
-TApplication::~TApplication()
-{
-    ReleaseForms();
-}
-
-void TApplication::Initialize()
+void PrepareToolkit(std::string& /*programPath*/)
 {
     // The shell's "open" of the links may hand over to components that want COM on this thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     PrepareWindowClasses();
+}
+
+void ReleaseToolkit() {}
+
+std::string ProgramFilePath()
+{
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return Utf8Of(path);
         }
         path.resize(path.size() * 2);
     }
-    SetTitle(TitleFromProgramFile(Utf8Of(path)));
 }
 
-void TApplication::Run()
+void RunMessageLoop()
 {
-    if (terminated_ || !mainForm_)
-        return;
-    mainForm_->Show();
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
         Dispatch(msg);
-    terminated_ = true;
 }
 
-void TApplication::Terminate(int exitCode)
+void QuitMessageLoop(int exitCode)
 {
-    terminated_ = true;
-    exitCode_ = exitCode;
     PostQuitMessage(exitCode);
 }
 

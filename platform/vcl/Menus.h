@@ -3,16 +3,8 @@
 
 #include "Component.h"
 
+#include <memory>
 #include <string>
-
-#if defined(_WIN32)
-struct HMENU__;
-using HMENU = HMENU__*;
-#else
-class QAction;
-class QMenu;
-class QMenuBar;
-#endif
 
 // One menu item. An item that gets items of its own becomes a menu.
 class TMenuItem : public TComponent {
@@ -21,7 +13,7 @@ public:
     ~TMenuItem() override;
 
     // The item's text; '&' marks the access key, as on the platform.
-    std::string Caption() const;
+    std::string Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     // Puts an item into this one, which becomes a menu, below the items it has.
     void Add(TMenuItem* item);
@@ -32,38 +24,18 @@ public:
     // What choosing the item does, also when the program chooses it itself.
     void Click();
 
-#if defined(_WIN32)
-    // The system's side: the WM_COMMAND number of the item, and the drop-down menu once it has items.
-    unsigned CommandId() const
-    {
-        return commandId_;
-    }
-    HMENU Menu();
-    // The item that has this WM_COMMAND number, or null.
-    static TMenuItem* FindCommand(unsigned commandId);
+    // The toolkit's side of the item (an action and its drop-down menu over Qt, a command number and a
+    // menu over Win32), known to the window layer's twins and the bridge headers alone.
+    class TPeer;
+    TPeer& Peer() const { return *peer_; }
 
 private:
-    friend class TMainMenu;
+    // The twin's side: the caption to the menu that shows the item.
     void ShowCaption();
 
     std::string caption_;
-    unsigned commandId_;
-    HMENU menu_ = nullptr;
-    HMENU container_ = nullptr;  // the menu or menu bar that holds the item
+    std::unique_ptr<TPeer> peer_;
 };
-#else
-    // The toolkit's side, for the window layer itself and for tests.
-    QAction* Action() const
-    {
-        return action_;
-    }
-    QMenu* Menu();
-
-private:
-    QAction* action_;  // set to null by the action's own destruction
-    QMenu* menu_ = nullptr;
-};
-#endif
 
 // The menu bar of a form (TForm::SetMenu puts it in place).
 class TMainMenu : public TComponent {
@@ -74,29 +46,10 @@ public:
     // Puts a menu on the bar, right of the menus it has.
     void Add(TMenuItem* item);
 
-#if defined(_WIN32)
-    // The system's side: the menu bar (freed with its form's window once SetMenu has put it there).
-    HMENU Handle() const
-    {
-        return bar_;
-    }
-    void AttachedToWindow()
-    {
-        attached_ = true;
-    }
+    // The toolkit's side of the bar, known to the window layer's twins and the bridge headers alone.
+    class TPeer;
+    TPeer& Peer() const { return *peer_; }
 
 private:
-    HMENU bar_;
-    bool attached_ = false;
+    std::unique_ptr<TPeer> peer_;
 };
-#else
-    // The toolkit's side, for the window layer itself and for tests.
-    QMenuBar* MenuBar() const
-    {
-        return bar_;
-    }
-
-private:
-    QMenuBar* bar_;  // set to null when the form's window, which takes it over, goes first
-};
-#endif

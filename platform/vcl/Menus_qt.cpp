@@ -1,81 +1,79 @@
 #include "Menus.h"
 
-#include "Dialogs.h"
 #include "QtBridge.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
-namespace {
+class TMenuItem::TPeer {
+public:
+    QPointer<QAction> action{new QAction};  // null once the action's own destruction has come first
+    QPointer<QMenu> menu;
+};
 
-// Keeps `slot` pointing at the object for as long as it lives; the connection goes with the object.
-template <class T>
-void NullWhenDestroyed(T*& slot)
+class TMainMenu::TPeer {
+public:
+    QPointer<QMenuBar> bar{new QMenuBar};  // null when the form's window, which takes it over, goes first
+};
+
+QAction* ActionOf(const TMenuItem& item)
 {
-    QObject::connect(slot, &QObject::destroyed, [&slot] { slot = nullptr; });
+    return item.Peer().action;
 }
 
-}  // namespace
-
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QAction)
+QMenu* MenuOf(TMenuItem& item)
 {
-    NullWhenDestroyed(action_);
-    QObject::connect(action_, &QAction::triggered, action_, [this] { Click(); });
+    QPointer<QMenu>& menu = item.Peer().menu;
+    if (!menu) {
+        menu = new QMenu;
+        menu->setTitle(ActionOf(item)->text());
+    }
+    return menu;
+}
+
+QMenuBar* MenuBarOf(const TMainMenu& menu)
+{
+    return menu.Peer().bar;
+}
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), peer_(std::make_unique<TPeer>())
+{
+    QAction* action = ActionOf(*this);
+    QObject::connect(action, &QAction::triggered, action, [this] { Click(); });
 }
 
 TMenuItem::~TMenuItem()
 {
-    delete menu_;
-    delete action_;
+    delete peer_->menu;
+    delete peer_->action;
 }
 
-void TMenuItem::Click()
+void TMenuItem::ShowCaption()
 {
-    if (OnClick)
-        RunEventHandler([this] { OnClick(this); });
-}
-
-QMenu* TMenuItem::Menu()
-{
-    if (!menu_) {
-        menu_ = new QMenu;
-        NullWhenDestroyed(menu_);
-        menu_->setTitle(action_->text());
-    }
-    return menu_;
-}
-
-std::string TMenuItem::Caption() const
-{
-    return FromQString(action_->text());
-}
-
-void TMenuItem::SetCaption(const std::string& caption)
-{
-    action_->setText(ToQString(caption));
-    if (menu_)
-        menu_->setTitle(action_->text());
+    ActionOf(*this)->setText(ToQString(caption_));
+    if (peer_->menu)
+        peer_->menu->setTitle(ActionOf(*this)->text());
 }
 
 void TMenuItem::Add(TMenuItem* item)
 {
-    Menu()->addAction(item->Action());
+    MenuOf(*this)->addAction(ActionOf(*item));
 }
 
-TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), bar_(new QMenuBar)
+TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), peer_(std::make_unique<TPeer>())
 {
-    NullWhenDestroyed(bar_);
     // The menu stays in the window, as on the platform, also on desktops with a global menu bar.
-    bar_->setNativeMenuBar(false);
+    MenuBarOf(*this)->setNativeMenuBar(false);
 }
 
 TMainMenu::~TMainMenu()
 {
-    delete bar_;
+    delete peer_->bar;
 }
 
 void TMainMenu::Add(TMenuItem* item)
 {
-    bar_->addMenu(item->Menu());
+    MenuBarOf(*this)->addMenu(MenuOf(*item));
 }

@@ -1,9 +1,7 @@
 #include "Menus.h"
 
-#include "Dialogs.h"
+#include "WinBridge.h"
 #include "WinText.h"
-
-#include <windows.h>
 
 #include <map>
 
@@ -20,87 +18,93 @@ unsigned nextCommandId = 40001;
 
 }  // namespace
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), commandId_(nextCommandId++)
-{
-    Commands()[commandId_] = this;
-}
+class TMenuItem::TPeer {
+public:
+    // The drop-down menu once the item has items, made when first asked for.
+    HMENU Menu()
+    {
+        if (!menu)
+            menu = CreatePopupMenu();
+        return menu;
+    }
 
-TMenuItem::~TMenuItem()
-{
-    Commands().erase(commandId_);
-    // A drop-down menu that went into a menu or a menu bar is freed with it.
-    if (menu_ && !container_)
-        DestroyMenu(menu_);
-}
+    unsigned commandId = nextCommandId++;  // the item's WM_COMMAND number
+    HMENU menu = nullptr;
+    HMENU container = nullptr;  // the menu or menu bar that holds the item
+};
 
-TMenuItem* TMenuItem::FindCommand(unsigned commandId)
+class TMainMenu::TPeer {
+public:
+    HMENU bar = CreateMenu();
+    bool attached = false;  // freed with its form's window once SetMenu has put it there
+};
+
+TMenuItem* MenuItemOfCommand(unsigned commandId)
 {
     const auto found = Commands().find(commandId);
     return found == Commands().end() ? nullptr : found->second;
 }
 
-void TMenuItem::Click()
+HMENU AttachMenuBar(TMainMenu& menu)
 {
-    if (OnClick)
-        RunEventHandler([this] { OnClick(this); });
+    menu.Peer().attached = true;
+    return menu.Peer().bar;
 }
 
-HMENU TMenuItem::Menu()
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), peer_(std::make_unique<TPeer>())
 {
-    if (!menu_)
-        menu_ = CreatePopupMenu();
-    return menu_;
+    Commands()[peer_->commandId] = this;
 }
 
-std::string TMenuItem::Caption() const
+TMenuItem::~TMenuItem()
 {
-    return caption_;
-}
-
-void TMenuItem::SetCaption(const std::string& caption)
-{
-    caption_ = caption;
-    ShowCaption();
+    Commands().erase(peer_->commandId);
+    // A drop-down menu that went into a menu or a menu bar is freed with it.
+    if (peer_->menu && !peer_->container)
+        DestroyMenu(peer_->menu);
 }
 
 void TMenuItem::ShowCaption()
 {
-    if (!container_ || !IsMenu(container_))
+    const HMENU container = peer_->container;
+    if (!container || !IsMenu(container))
         return;
     std::wstring text = WideOf(caption_);
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_STRING;
     info.dwTypeData = text.data();
-    if (!menu_) {
-        SetMenuItemInfoW(container_, commandId_, FALSE, &info);
+    if (!peer_->menu) {
+        SetMenuItemInfoW(container, peer_->commandId, FALSE, &info);
         return;
     }
-    for (int i = 0; i < GetMenuItemCount(container_); ++i)
-        if (GetSubMenu(container_, i) == menu_)
-            SetMenuItemInfoW(container_, static_cast<UINT>(i), TRUE, &info);
+    for (int i = 0; i < GetMenuItemCount(container); ++i)
+        if (GetSubMenu(container, i) == peer_->menu)
+            SetMenuItemInfoW(container, static_cast<UINT>(i), TRUE, &info);
 }
 
 void TMenuItem::Add(TMenuItem* item)
 {
     const std::wstring text = WideOf(item->caption_);
-    if (item->menu_)
-        AppendMenuW(Menu(), MF_POPUP, reinterpret_cast<UINT_PTR>(item->menu_), text.c_str());
+    TPeer& added = item->Peer();
+    if (added.menu)
+        AppendMenuW(peer_->Menu(), MF_POPUP, reinterpret_cast<UINT_PTR>(added.menu), text.c_str());
     else
-        AppendMenuW(Menu(), MF_STRING, item->commandId_, text.c_str());
-    item->container_ = Menu();
+        AppendMenuW(peer_->Menu(), MF_STRING, added.commandId, text.c_str());
+    added.container = peer_->Menu();
 }
 
-TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), bar_(CreateMenu()) {}
+TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), peer_(std::make_unique<TPeer>()) {}
 
 TMainMenu::~TMainMenu()
 {
-    if (!attached_)
-        DestroyMenu(bar_);
+    if (!peer_->attached)
+        DestroyMenu(peer_->bar);
 }
 
 void TMainMenu::Add(TMenuItem* item)
 {
-    AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(item->Menu()), WideOf(item->caption_).c_str());
-    item->container_ = bar_;
+    TMenuItem::TPeer& added = item->Peer();
+    AppendMenuW(peer_->bar, MF_POPUP, reinterpret_cast<UINT_PTR>(added.Menu()), WideOf(item->Caption()).c_str());
+    added.container = peer_->bar;
 }

@@ -1,4 +1,4 @@
-#include "Palette.h"
+#include "QtBridge.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "QtBridge.h"
 
 #include "Exceptions.h"
-#include "Palette.h"
+#include "Forms.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -58,9 +58,9 @@ QFont MakeFont(const char* face, int pixelHeight, bool bold)
 
 QPoint ScreenCentredTopLeft(const QSize& window, const QRect& available)
 {
-    QRect frame(QPoint(0, 0), window);
-    frame.moveCenter(available.center());
-    return {std::max({frame.left(), available.left(), 0}), std::max({frame.top(), available.top(), 0})};
+    const TPoint topLeft = ScreenCentredTopLeft(window.width(), window.height(),
+                                                {available.x(), available.y(), available.width(), available.height()});
+    return {topLeft.x, topLeft.y};
 }
 
 void InstallCursor(TCursor cursor, const QCursor& picture)

@@ -1,12 +1,16 @@
 #include "SingleInstance.h"
 
+#include "QtBridge.h"
+
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +29,7 @@ std::optional<QString> ActivationIn(const QByteArray& line)
     if (words == ActivateWord)
         return QString();
     const QByteArray prefix = QByteArray(ActivateWord) + ' ';
-    if (words.startsWith(prefix) && TSingleInstance::IsActivationToken(words.mid(prefix.size())))
+    if (words.startsWith(prefix) && TSingleInstance::IsActivationToken(words.mid(prefix.size()).toStdString()))
         return QString::fromLatin1(words.mid(prefix.size()));
     return std::nullopt;
 }
@@ -41,14 +45,20 @@ bool IsPrivateFolder(const QString& path)
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(const QString& key) : key_(key) {}
+class TSingleInstance::TPeer {
+public:
+    ~TPeer() { server.close(); }
 
-TSingleInstance::~TSingleInstance()
-{
-    server_.close();
-}
+    QString folder;
+    std::unique_ptr<QLockFile> lock;
+    QLocalServer server;
+};
 
-QString TSingleInstance::SessionKey()
+TSingleInstance::TSingleInstance(const std::string& key) : key_(key), peer_(std::make_unique<TPeer>()) {}
+
+TSingleInstance::~TSingleInstance() = default;
+
+std::string TSingleInstance::SessionKey()
 {
     // Windows on another display, or on no screen at all (Qt's offscreen platform, as in tests), are
     // in another session than the desktop's.
@@ -62,10 +72,10 @@ QString TSingleInstance::SessionKey()
     for (QChar& c : key)
         if (!(c.isLetterOrNumber() || c == u'-' || c == u'.' || c == u'_'))
             c = u'_';
-    return key;
+    return FromQString(key);
 }
 
-QString TSingleInstance::PrivateFolder()
+QString PrivateSessionFolder()
 {
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (IsPrivateFolder(runtime))
@@ -76,30 +86,33 @@ QString TSingleInstance::PrivateFolder()
     return IsPrivateFolder(own) ? own : QString();
 }
 
-QString TSingleInstance::SocketPath() const
+QString SocketPathOf(const TSingleInstance& instance)
 {
-    return folder_ + u'/' + key_ + QStringLiteral(".socket");
+    return instance.Peer().folder + u'/' + ToQString(instance.Key()) + QStringLiteral(".socket");
 }
 
 bool TSingleInstance::Claim()
 {
-    folder_ = PrivateFolder();
-    if (folder_.isEmpty()) {
+    QString& folder = peer_->folder;
+    folder = PrivateSessionFolder();
+    if (folder.isEmpty()) {
         std::fprintf(
             stderr,
             "unblurbed: no private folder for the session's socket; a second start will open a second window\n");
         return true;
     }
-    lock_ = std::make_unique<QLockFile>(folder_ + u'/' + key_ + QStringLiteral(".lock"));
-    if (!lock_->tryLock(0))  // a lock left by a process that has gone is taken over
+    peer_->lock = std::make_unique<QLockFile>(folder + u'/' + ToQString(key_) + QStringLiteral(".lock"));
+    if (!peer_->lock->tryLock(0))  // a lock left by a process that has gone is taken over
         return false;
-    QLocalServer::removeServer(SocketPath());  // left behind by a start that crashed
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(SocketPath()))
-        std::fprintf(stderr, "unblurbed: cannot listen on %s: %s\n", qPrintable(SocketPath()),
-                     qPrintable(server_.errorString()));
-    QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    const QString socketPath = SocketPathOf(*this);
+    QLocalServer::removeServer(socketPath);  // left behind by a start that crashed
+    QLocalServer& server = peer_->server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server.listen(socketPath))
+        std::fprintf(stderr, "unblurbed: cannot listen on %s: %s\n", qPrintable(socketPath),
+                     qPrintable(server.errorString()));
+    QObject::connect(&server, &QLocalServer::newConnection, &server, [this, &server] {
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
                 if (!socket->canReadLine())
@@ -117,29 +130,22 @@ bool TSingleInstance::Claim()
 std::string TSingleInstance::ActivationToken()
 {
     for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
-        const QByteArray token = qgetenv(name);
+        std::string token = qgetenv(name).toStdString();
         if (IsActivationToken(token))
-            return token.toStdString();
+            return token;
     }
     return {};
-}
-
-bool TSingleInstance::IsActivationToken(const QByteArray& token)
-{
-    return !token.isEmpty() && token.size() <= MaxTokenLength &&
-           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f && c != '"' && c != '\\'; });
 }
 
 bool TSingleInstance::ActivateFirst(const std::string& activationToken)
 {
     QByteArray message = ActivateWord;
-    const QByteArray token = QByteArray::fromStdString(activationToken);
-    if (IsActivationToken(token))
-        message += ' ' + token;
+    if (IsActivationToken(activationToken))
+        message += ' ' + QByteArray::fromStdString(activationToken);
     message += '\n';
     for (int attempt = 0; attempt < 30; ++attempt) {
         QLocalSocket socket;
-        socket.connectToServer(SocketPath());
+        socket.connectToServer(SocketPathOf(*this));
         if (socket.waitForConnected(200)) {
             socket.write(message);
             const bool told = socket.waitForBytesWritten(2000);

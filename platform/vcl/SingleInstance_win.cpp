@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -43,14 +44,23 @@ HWND FirstStartWindow()
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(const std::string& key) : key_(key) {}
+class TSingleInstance::TPeer {
+public:
+    ~TPeer()
+    {
+        if (mutex)
+            CloseHandle(mutex);
+    }
+
+    HANDLE mutex = nullptr;
+};
+
+TSingleInstance::TSingleInstance(const std::string& key) : key_(key), peer_(std::make_unique<TPeer>()) {}
 
 TSingleInstance::~TSingleInstance()
 {
     if (claimed == this)
         claimed = nullptr;
-    if (mutex_)
-        CloseHandle(mutex_);
 }
 
 std::string TSingleInstance::SessionKey()
@@ -58,7 +68,7 @@ std::string TSingleInstance::SessionKey()
     return "unblurbed";
 }
 
-unsigned TSingleInstance::ActivateMessage()
+UINT ActivateMessage()
 {
     static const UINT message = RegisterWindowMessageW(L"UnblurbedActivate");
     return message;
@@ -67,12 +77,13 @@ unsigned TSingleInstance::ActivateMessage()
 // "Local\" is the namespace of the user's session: a start in another session is a first start there.
 bool TSingleInstance::Claim()
 {
-    mutex_ = CreateMutexW(nullptr, FALSE, (L"Local\\" + WideOf(key_)).c_str());
-    if (!mutex_)
+    HANDLE& mutex = peer_->mutex;
+    mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + WideOf(key_)).c_str());
+    if (!mutex)
         return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex_);
-        mutex_ = nullptr;
+        CloseHandle(mutex);
+        mutex = nullptr;
         return false;
     }
     claimed = this;
@@ -99,8 +110,13 @@ bool TSingleInstance::ActivateFirst(const std::string& /*activationToken*/)
     }
 }
 
-void TSingleInstance::Activated()
+void ActivatedByLaterStart()
 {
     if (claimed && claimed->OnActivate)
         claimed->OnActivate({});
+}
+
+std::string TSingleInstance::ActivationToken()
+{
+    return {};
 }

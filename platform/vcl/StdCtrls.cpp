@@ -1,5 +1,9 @@
 #include "StdCtrls.h"
 
+#include "Twins.h"
+
+#include <string_view>
+
 void TMemo::Clear()
 {
     Lines.Clear();
@@ -16,10 +20,40 @@ void TMemo::SetVisible(bool visible)
         ForgetShownText();
 }
 
-std::string TMemo::TextForBox(const char* lineBreak) const
+void TMemo::ShowLines()
+{
+    if (!Visible())
+        return;
+    const std::string text = TextForBox();
+    showing_ = true;
+    shownText_ = PutBoxText(text);
+    showing_ = false;
+}
+
+void TMemo::ForgetShownText()
+{
+    showing_ = true;
+    ClearBox();
+    showing_ = false;
+    shownText_.clear();
+}
+
+void TMemo::TakeTyping()
+{
+    if (showing_ || !Visible())
+        return;
+    // Format changes (margins, options) also report a change; only a different text is the user's.
+    std::string text = BoxText();
+    if (text == shownText_)
+        return;
+    shownText_ = text;
+    Lines.SetText(LinesTextOf(text));
+}
+
+std::string TMemo::TextForBox() const
 {
     const std::string& lines = Lines.Text();
-    const std::string_view breakText(lineBreak);
+    const std::string_view breakText(BoxLineBreak);
     std::string text;
     text.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -46,4 +80,25 @@ std::string TMemo::LinesTextOf(const std::string& boxText)
         lines += boxText[i];
     }
     return lines;
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    PutCaption(caption);
+    if (autoSize_)
+        FitToText();
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height)
+{
+    TControl::SetBounds(left, top, width, height);
+    if (autoSize_)
+        FitToText();
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    if (autoSize_)
+        FitToText();
 }

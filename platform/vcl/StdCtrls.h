@@ -4,16 +4,13 @@
 #include "Controls.h"
 #include "LineLists.h"
 
+#include <memory>
 #include <string>
 
-#if !defined(_WIN32)
-class QLabel;
-class QTextEdit;
-#endif
-
-// A multi-line text box. Lines is the memo's text as the program sees it: routines without Qt load, add
-// and save through it. The widget shows Lines only while the memo is visible, so a hidden memo used as
-// a work buffer never copies its (possibly large) text into Qt; what the user types goes back into Lines.
+// A multi-line text box. Lines is the memo's text as the program sees it: routines without a window load,
+// add and save through it. The widget shows Lines only while the memo is visible, so a hidden memo used as
+// a work buffer never copies its (possibly large) text into the toolkit; what the user types goes back
+// into Lines.
 class TMemo : public TControl {
 public:
     explicit TMemo(TComponent* AOwner);
@@ -40,30 +37,19 @@ public:
     // Space in pixels between the box's edge and its text.
     void SetTextMargin(int pixels);
 
-#if defined(_WIN32)
-    bool ParentNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
-
 private:
-    void Restyle();
-
-    bool wordWrap_ = true;
-    bool scrollBars_ = false;
-    bool border_ = true;
-    bool readOnly_ = false;
-    TAlignment alignment_ = taLeftJustify;
-    int textMargin_ = 0;
-#else
-    // The toolkit's side, for the window layer itself and for tests.
-    QTextEdit* Edit() const;
-
-private:
-#endif
     void TakeTyping();
     void ForgetShownText();
-    // The text of Lines as a box shows it: the lines joined by lineBreak, without a break after the last.
-    std::string TextForBox(const char* lineBreak) const;
+    // The text of Lines as the box shows it: the lines joined by the box's line break, without one after
+    // the last.
+    std::string TextForBox() const;
     // What a box holds after typing (lines ending in LF or CR LF) as the text of Lines, whose lines end in CR LF.
     static std::string LinesTextOf(const std::string& boxText);
+    // The twin's side: puts a text into the box, returning it as the box now holds it; empties the box;
+    // the box's text.
+    std::string PutBoxText(const std::string& text);
+    void ClearBox();
+    std::string BoxText() const;
 
     bool showing_ = false;
     std::string shownText_;  // the widget's text as last shown or taken, in UTF-8
@@ -83,23 +69,14 @@ public:
     // A label that sizes itself keeps the position given and takes its text's size again.
     void SetBounds(int left, int top, int width, int height) override;
 
-#if defined(_WIN32)
 protected:
-    // For labels that draw or handle the mouse their own way: other styles of the STATIC window.
-    TLabel(TComponent* AOwner, unsigned long style);
-    void FontChanged() override;
+    // For labels that draw or handle the mouse their own way: the twin's peer of their making.
+    TLabel(TComponent* AOwner, std::unique_ptr<TPeer> peer);
 
 private:
+    // The twin's side: the text to the widget, and the label's size made the text's.
+    void PutCaption(const std::string& caption);
     void FitToText();
-#else
-    // The toolkit's side, for the window layer itself and for tests.
-    QLabel* Label() const;
 
-protected:
-    // For labels that draw or handle the mouse their own way.
-    TLabel(TComponent* AOwner, QLabel* label);
-
-private:
-#endif
     bool autoSize_ = true;
 };

@@ -1,58 +1,57 @@
 #include "StdCtrls.h"
 
 #include "QtBridge.h"
+#include "Twins.h"
 
 #include <QLabel>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
 
-TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, new QTextEdit)
+#include <memory>
+
+const char* const BoxLineBreak = "\n";
+
+QTextEdit* EditOf(const TMemo& memo)
 {
-    Edit()->setAcceptRichText(false);
-    Edit()->setTabChangesFocus(true);
-    QObject::connect(Edit(), &QTextEdit::textChanged, Edit(), [this] { TakeTyping(); });
+    return static_cast<QTextEdit*>(WidgetOf(memo));
 }
 
-QTextEdit* TMemo::Edit() const
+QLabel* LabelOf(const TLabel& label)
 {
-    return static_cast<QTextEdit*>(Widget());
+    return static_cast<QLabel*>(WidgetOf(label));
 }
 
-void TMemo::ShowLines()
+// ---- TMemo ----
+
+TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, std::make_unique<TPeer>(new QTextEdit))
 {
-    if (!Visible())
-        return;
-    const QString text = ToQString(TextForBox("\n"));
-    showing_ = true;
-    Edit()->setPlainText(text);
-    showing_ = false;
-    shownText_ = FromQString(text);
+    QTextEdit* edit = EditOf(*this);
+    edit->setAcceptRichText(false);
+    edit->setTabChangesFocus(true);
+    QObject::connect(edit, &QTextEdit::textChanged, edit, [this] { TakeTyping(); });
 }
 
-void TMemo::ForgetShownText()
+std::string TMemo::PutBoxText(const std::string& text)
 {
-    showing_ = true;
-    Edit()->clear();
-    showing_ = false;
-    shownText_.clear();
+    const QString shown = ToQString(text);
+    EditOf(*this)->setPlainText(shown);
+    return FromQString(shown);
 }
 
-void TMemo::TakeTyping()
+void TMemo::ClearBox()
 {
-    if (showing_ || !Visible())
-        return;
-    // Format changes (margins, options) also report a change; only a different text is the user's.
-    std::string text = FromQString(Edit()->toPlainText());
-    if (text == shownText_)
-        return;
-    shownText_ = text;
-    Lines.SetText(LinesTextOf(text));
+    EditOf(*this)->clear();
+}
+
+std::string TMemo::BoxText() const
+{
+    return FromQString(EditOf(*this)->toPlainText());
 }
 
 void TMemo::SetWordWrap(bool wrap)
 {
-    Edit()->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    EditOf(*this)->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
 }
 
 void TMemo::SetAlignment(TAlignment alignment)
@@ -62,64 +61,51 @@ void TMemo::SetAlignment(TAlignment alignment)
         flags = Qt::AlignHCenter;
     else if (alignment == taRightJustify)
         flags = Qt::AlignRight;
-    QTextOption option = Edit()->document()->defaultTextOption();
+    QTextDocument* document = EditOf(*this)->document();
+    QTextOption option = document->defaultTextOption();
     option.setAlignment(flags);
-    Edit()->document()->setDefaultTextOption(option);
+    document->setDefaultTextOption(option);
 }
 
 void TMemo::SetBorder(bool border)
 {
-    Edit()->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+    EditOf(*this)->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TMemo::SetScrollBars(bool scrollBars)
 {
     const auto policy = scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    Edit()->setHorizontalScrollBarPolicy(policy);
-    Edit()->setVerticalScrollBarPolicy(policy);
+    EditOf(*this)->setHorizontalScrollBarPolicy(policy);
+    EditOf(*this)->setVerticalScrollBarPolicy(policy);
 }
 
 void TMemo::SetReadOnly(bool readOnly)
 {
-    Edit()->setReadOnly(readOnly);
+    EditOf(*this)->setReadOnly(readOnly);
 }
 
 void TMemo::SetTextMargin(int pixels)
 {
-    Edit()->document()->setDocumentMargin(pixels);
+    EditOf(*this)->document()->setDocumentMargin(pixels);
 }
 
-TLabel::TLabel(TComponent* AOwner) : TLabel(AOwner, new QLabel) {}
+// ---- TLabel ----
 
-TLabel::TLabel(TComponent* AOwner, QLabel* label) : TControl(AOwner, label) {}
+TLabel::TLabel(TComponent* AOwner) : TLabel(AOwner, std::make_unique<TPeer>(new QLabel)) {}
 
-QLabel* TLabel::Label() const
-{
-    return static_cast<QLabel*>(Widget());
-}
+TLabel::TLabel(TComponent* AOwner, std::unique_ptr<TPeer> peer) : TControl(AOwner, std::move(peer)) {}
 
 std::string TLabel::Caption() const
 {
-    return FromQString(Label()->text());
+    return FromQString(LabelOf(*this)->text());
 }
 
-void TLabel::SetCaption(const std::string& caption)
+void TLabel::PutCaption(const std::string& caption)
 {
-    Label()->setText(ToQString(caption));
-    if (autoSize_)
-        Label()->adjustSize();
+    LabelOf(*this)->setText(ToQString(caption));
 }
 
-void TLabel::SetBounds(int left, int top, int width, int height)
+void TLabel::FitToText()
 {
-    TControl::SetBounds(left, top, width, height);
-    if (autoSize_)
-        Label()->adjustSize();
-}
-
-void TLabel::SetAutoSize(bool autoSize)
-{
-    autoSize_ = autoSize;
-    if (autoSize_)
-        Label()->adjustSize();
+    LabelOf(*this)->adjustSize();
 }

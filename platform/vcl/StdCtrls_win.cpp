@@ -1,170 +1,171 @@
 #include "StdCtrls.h"
 
+#include "Twins.h"
 #include "WinBridge.h"
 #include "WinText.h"
+
+#include <memory>
+
+const char* const BoxLineBreak = "\r\n";
 
 namespace {
 
 constexpr DWORD MemoStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
 
+// Wrapping, alignment, border and scroll bars of an EDIT count only when it is created: the memo keeps
+// them, to make its window anew with them.
+class MemoPeer : public TControl::TPeer {
+public:
+    MemoPeer() : TPeer(L"EDIT", MemoStyle, WS_EX_CLIENTEDGE) {}
+
+    DWORD Style() const
+    {
+        DWORD style = MemoStyle;
+        if (!wordWrap)
+            style |= ES_AUTOHSCROLL;
+        if (scrollBars)
+            style |= WS_VSCROLL | (wordWrap ? 0 : WS_HSCROLL);
+        if (readOnly)
+            style |= ES_READONLY;
+        if (alignment == taCenter)
+            style |= ES_CENTER;
+        else if (alignment == taRightJustify)
+            style |= ES_RIGHT;
+        return style;
+    }
+
+    // Set by the memo: its window made anew with the styles, while what the new window reports is not typing.
+    std::function<void()> restyle;
+
+    bool wordWrap = true;
+    bool scrollBars = false;
+    bool border = true;
+    bool readOnly = false;
+    TAlignment alignment = taLeftJustify;
+    int textMargin = 0;
+};
+
+MemoPeer& PeerOf(const TMemo& memo)
+{
+    return static_cast<MemoPeer&>(memo.Peer());
+}
+
+void SetMargins(HWND box, int pixels)
+{
+    SendMessageW(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(pixels, pixels));
+}
+
 }  // namespace
 
 // ---- TMemo ----
 
-TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, L"EDIT", MemoStyle, WS_EX_CLIENTEDGE)
+TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, std::make_unique<MemoPeer>())
 {
+    MemoPeer& peer = PeerOf(*this);
     // No limit but the memo's own capacity: the box's default would stop at 32767 characters.
-    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
-}
-
-// Wrapping, alignment, border and scroll bars of an EDIT count only when it is created: it is made anew.
-void TMemo::Restyle()
-{
-    DWORD style = MemoStyle;
-    if (!wordWrap_)
-        style |= ES_AUTOHSCROLL;
-    if (scrollBars_)
-        style |= WS_VSCROLL | (wordWrap_ ? 0 : WS_HSCROLL);
-    if (readOnly_)
-        style |= ES_READONLY;
-    if (alignment_ == taCenter)
-        style |= ES_CENTER;
-    else if (alignment_ == taRightJustify)
-        style |= ES_RIGHT;
-    showing_ = true;
-    RecreateHandle(style, border_ ? WS_EX_CLIENTEDGE : 0);
-    showing_ = false;
-    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
-    SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(textMargin_, textMargin_));
-}
-
-void TMemo::ShowLines()
-{
-    if (!Visible())
-        return;
-    const std::string text = TextForBox("\r\n");
-    showing_ = true;
-    SetWindowTextOf(Handle(), text);
-    showing_ = false;
-    shownText_ = text;
-}
-
-void TMemo::ForgetShownText()
-{
-    showing_ = true;
-    SetWindowTextW(Handle(), L"");
-    showing_ = false;
-    shownText_.clear();
-}
-
-void TMemo::TakeTyping()
-{
-    if (showing_ || !Visible())
-        return;
-    std::string text = WindowTextOf(Handle());
-    if (text == shownText_)
-        return;
-    shownText_ = text;
-    Lines.SetText(LinesTextOf(text));
-}
-
-bool TMemo::ParentNotify(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result)
-{
-    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    SendMessageW(peer.Handle(), EM_SETLIMITTEXT, 0, 0);
+    peer.OnParentNotify = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        if (message != WM_COMMAND || HIWORD(wParam) != EN_CHANGE)
+            return false;
         TakeTyping();
         result = 0;
         return true;
-    }
-    return TControl::ParentNotify(message, wParam, lParam, result);
+    };
+    peer.restyle = [this, &peer] {
+        showing_ = true;
+        peer.RecreateHandle(peer.Style(), peer.border ? WS_EX_CLIENTEDGE : 0);
+        showing_ = false;
+        SendMessageW(peer.Handle(), EM_SETLIMITTEXT, 0, 0);
+        SetMargins(peer.Handle(), peer.textMargin);
+    };
+}
+
+std::string TMemo::PutBoxText(const std::string& text)
+{
+    SetWindowTextOf(HandleOf(*this), text);
+    return text;
+}
+
+void TMemo::ClearBox()
+{
+    SetWindowTextW(HandleOf(*this), L"");
+}
+
+std::string TMemo::BoxText() const
+{
+    return WindowTextOf(HandleOf(*this));
 }
 
 void TMemo::SetWordWrap(bool wrap)
 {
-    wordWrap_ = wrap;
-    Restyle();
+    PeerOf(*this).wordWrap = wrap;
+    PeerOf(*this).restyle();
 }
 
 void TMemo::SetAlignment(TAlignment alignment)
 {
-    alignment_ = alignment;
-    Restyle();
+    PeerOf(*this).alignment = alignment;
+    PeerOf(*this).restyle();
 }
 
 void TMemo::SetBorder(bool border)
 {
-    border_ = border;
-    Restyle();
+    PeerOf(*this).border = border;
+    PeerOf(*this).restyle();
 }
 
 void TMemo::SetScrollBars(bool scrollBars)
 {
-    scrollBars_ = scrollBars;
-    Restyle();
+    PeerOf(*this).scrollBars = scrollBars;
+    PeerOf(*this).restyle();
 }
 
 void TMemo::SetReadOnly(bool readOnly)
 {
-    readOnly_ = readOnly;
-    SendMessageW(Handle(), EM_SETREADONLY, readOnly, 0);
+    PeerOf(*this).readOnly = readOnly;
+    SendMessageW(HandleOf(*this), EM_SETREADONLY, readOnly, 0);
 }
 
 void TMemo::SetTextMargin(int pixels)
 {
-    textMargin_ = pixels;
-    SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(pixels, pixels));
+    PeerOf(*this).textMargin = pixels;
+    SetMargins(HandleOf(*this), pixels);
 }
 
 // ---- TLabel ----
 
-TLabel::TLabel(TComponent* AOwner) : TLabel(AOwner, 0) {}
-
-TLabel::TLabel(TComponent* AOwner, unsigned long style)
-    : TControl(AOwner, L"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT | style)
+TLabel::TLabel(TComponent* AOwner) : TLabel(AOwner, std::make_unique<TPeer>(L"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT))
 {}
+
+TLabel::TLabel(TComponent* AOwner, std::unique_ptr<TPeer> peer) : TControl(AOwner, std::move(peer))
+{
+    Peer().OnFontChanged = [this] {
+        if (autoSize_)
+            FitToText();
+    };
+}
 
 std::string TLabel::Caption() const
 {
-    return WindowTextOf(Handle());
+    return WindowTextOf(HandleOf(*this));
 }
 
-void TLabel::SetCaption(const std::string& caption)
+void TLabel::PutCaption(const std::string& caption)
 {
-    SetWindowTextOf(Handle(), caption);
-    if (autoSize_)
-        FitToText();
-}
-
-void TLabel::SetBounds(int left, int top, int width, int height)
-{
-    TControl::SetBounds(left, top, width, height);
-    if (autoSize_)
-        FitToText();
-}
-
-void TLabel::SetAutoSize(bool autoSize)
-{
-    autoSize_ = autoSize;
-    if (autoSize_)
-        FitToText();
-}
-
-void TLabel::FontChanged()
-{
-    TControl::FontChanged();
-    if (autoSize_)
-        FitToText();
+    SetWindowTextOf(HandleOf(*this), caption);
 }
 
 // The size the text takes in the label's font, as the label draws it (the '&' marking no character).
 void TLabel::FitToText()
 {
+    const HWND label = HandleOf(*this);
     const std::wstring text = WideOf(Caption());
-    HDC dc = GetDC(Handle());
-    const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    HDC dc = GetDC(label);
+    const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
     RECT extent{0, 0, 0, 0};
     DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &extent, DT_CALCRECT | DT_LEFT | DT_EXPANDTABS);
     SelectObject(dc, before);
-    ReleaseDC(Handle(), dc);
-    SetWindowPos(Handle(), nullptr, 0, 0, extent.right - extent.left, extent.bottom - extent.top,
+    ReleaseDC(label, dc);
+    SetWindowPos(label, nullptr, 0, 0, extent.right - extent.left, extent.bottom - extent.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -1,5 +1,9 @@
 #include "URLLabel.h"
 
+#include "Dialogs.h"
+
+#include <utility>
+
 namespace {
 
 TAddressOpener& Opener()
@@ -17,9 +21,7 @@ TColor URLLabelActiveColor()
 
 TAddressOpener SetAddressOpener(TAddressOpener opener)
 {
-    TAddressOpener before = std::move(Opener());
-    Opener() = std::move(opener);
-    return before;
+    return std::exchange(Opener(), std::move(opener));
 }
 
 std::string TURLLabel::Address() const
@@ -37,4 +39,25 @@ void TURLLabel::Click()
         Opener()(address);
     else
         OpenAddressWithDesktop(address);
+}
+
+TColor TURLLabel::LinkColor() const
+{
+    return pressed_ ? URLLabelActiveColor() : URLLabelColor();
+}
+
+void TURLLabel::Press()
+{
+    pressed_ = true;
+    ShowPressState();
+}
+
+void TURLLabel::Release(bool overLink)
+{
+    const bool clicked = pressed_ && overLink;
+    pressed_ = false;
+    ShowPressState();
+    if (clicked)
+        // A click is an event handler at the edge of the message loop: an error from OnClick becomes the report.
+        RunEventHandler([this] { Click(); });
 }

@@ -29,20 +29,13 @@ public:
     // What a click does, also when the program clicks the link itself.
     void Click();
 
-#if defined(_WIN32)
-    bool OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result) override;
-
-protected:
-    bool FontUnderlined() const override
-    {
-        return true;
-    }
-    TColor TextColor() const override;
-#endif
-
 private:
     void Press();
     void Release(bool overLink);
+    // The link's colour now: URLLabelActiveColor while pressed, else URLLabelColor.
+    TColor LinkColor() const;
+    // The twin's side: the link drawn as pressed or not; a release lets go of the mouse the press took.
+    void ShowPressState();
 
     TURLLabelType labelType_ = hmHTTP;
     bool pressed_ = false;
@@ -53,7 +46,7 @@ TColor URLLabelColor();
 TColor URLLabelActiveColor();
 
 // Hands an address to the desktop's service for its kind and tells whether one took it. The default is
-// QDesktopServices::openUrl; a test puts a recorder in its place. An empty opener brings the default back.
+// the desktop's own opener (below); a test puts a recorder in its place. An empty opener brings the default back.
 // Returns the opener that was installed before.
 using TAddressOpener = std::function<bool(const std::string& address)>;
 TAddressOpener SetAddressOpener(TAddressOpener opener);

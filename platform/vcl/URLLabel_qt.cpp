@@ -1,7 +1,5 @@
 #include "URLLabel.h"
 
-#include "Dialogs.h"
-#include "Palette.h"
 #include "QtBridge.h"
 
 #include <QDesktopServices>
@@ -10,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -63,9 +63,9 @@ TColor URLLabelColor()
     return FixedColor(palette.color(QPalette::WindowText));
 }
 
-TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
+TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, std::make_unique<TPeer>(new LinkWidget))
 {
-    auto* widget = static_cast<LinkWidget*>(Widget());
+    auto* widget = static_cast<LinkWidget*>(WidgetOf(*this));
     widget->onPress = [this] { Press(); };
     widget->onRelease = [this](bool overLink) { Release(overLink); };
 
@@ -75,25 +75,13 @@ TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, new LinkWidget)
     widget->setFont(underlined);
     SetTextColor(widget, URLLabelColor());
     // The colour that reads well depends on the theme: picked again when the desktop switches it.
-    OnPaletteChange(widget, [this] { SetTextColor(Widget(), pressed_ ? URLLabelActiveColor() : URLLabelColor()); });
+    OnPaletteChange(widget, [this] { ShowPressState(); });
 
     InstallCursor(crHandPoint, LoadCursorResource("URLHAND", QPoint(0, 0)));
     SetCursor(crHandPoint);
 }
 
-void TURLLabel::Press()
+void TURLLabel::ShowPressState()
 {
-    pressed_ = true;
-    SetTextColor(Widget(), URLLabelActiveColor());
-}
-
-void TURLLabel::Release(bool overLink)
-{
-    const bool clicked = pressed_ && overLink;
-    pressed_ = false;
-    SetTextColor(Widget(), URLLabelColor());
-    if (!clicked)
-        return;
-    // A click is an event handler at the edge of Qt's loop: an error from OnClick becomes the error report.
-    RunEventHandler([this] { Click(); });
+    SetTextColor(WidgetOf(*this), LinkColor());
 }

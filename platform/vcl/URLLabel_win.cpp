@@ -1,11 +1,12 @@
 #include "URLLabel.h"
 
-#include "Dialogs.h"
 #include "WinBridge.h"
 #include "WinText.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
+
+#include <memory>
 
 bool OpenAddressWithDesktop(const std::string& address)
 {
@@ -20,62 +21,48 @@ TColor URLLabelColor()
 }
 
 // SS_NOTIFY: the STATIC takes the mouse rather than letting it through to its parent.
-TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, SS_NOTIFY)
+TURLLabel::TURLLabel(TComponent* AOwner)
+    : TLabel(AOwner, std::make_unique<TPeer>(L"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOTIFY))
 {
     if (HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), L"URLHAND"))
         InstallCursor(crHandPoint, hand);
     SetCursor(crHandPoint);
-    FontChanged();
+    TPeer& peer = Peer();
+    peer.FontUnderlined = true;
+    peer.TextColor = [this] { return LinkColor(); };
+    peer.OnOwnMessage = [this, &peer](UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:  // the second press of a quick pair is a press like any other
+            SetCapture(peer.Handle());
+            Press();
+            result = 0;
+            return true;
+        case WM_LBUTTONUP: {
+            RECT client{};
+            GetClientRect(peer.Handle(), &client);
+            const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            Release(PtInRect(&client, at) != FALSE);
+            result = 0;
+            return true;
+        }
+        case WM_CAPTURECHANGED:
+            // The capture taken away (a box opened, say): the press is over without a click.
+            if (pressed_ && reinterpret_cast<HWND>(lParam) != peer.Handle())
+                Release(false);
+            return false;
+        default:
+            return false;
+        }
+    };
+    peer.FontChanged();
 }
 
-TColor TURLLabel::TextColor() const
+void TURLLabel::ShowPressState()
 {
-    return pressed_ ? URLLabelActiveColor() : URLLabelColor();
-}
-
-void TURLLabel::Press()
-{
-    pressed_ = true;
-    InvalidateRect(Handle(), nullptr, TRUE);
-    UpdateWindow(Handle());
-}
-
-void TURLLabel::Release(bool overLink)
-{
-    const bool clicked = pressed_ && overLink;
-    pressed_ = false;
-    if (GetCapture() == Handle())
+    const HWND link = HandleOf(*this);
+    if (!pressed_ && GetCapture() == link)
         ReleaseCapture();
-    InvalidateRect(Handle(), nullptr, TRUE);
-    UpdateWindow(Handle());
-    if (clicked)
-        // A click is an event handler at the edge of the message loop: an error from OnClick is reported.
-        RunEventHandler([this] { Click(); });
-}
-
-bool TURLLabel::OwnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result)
-{
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:  // the second press of a quick pair is a press like any other
-        SetCapture(Handle());
-        Press();
-        result = 0;
-        return true;
-    case WM_LBUTTONUP: {
-        RECT client{};
-        GetClientRect(Handle(), &client);
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        Release(PtInRect(&client, at) != FALSE);
-        result = 0;
-        return true;
-    }
-    case WM_CAPTURECHANGED:
-        // The capture taken away (a box opened, say): the press is over without a click.
-        if (pressed_ && reinterpret_cast<HWND>(lParam) != Handle())
-            Release(false);
-        return false;
-    default:
-        return TLabel::OwnMessage(message, wParam, lParam, result);
-    }
+    InvalidateRect(link, nullptr, TRUE);
+    UpdateWindow(link);
 }

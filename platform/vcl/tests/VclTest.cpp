@@ -253,12 +253,12 @@ void VclTest::showModalReturnsTheButtonsResultOrCancel()
     ok->SetModalResult(mrOk);
     form.SetClientControl(ok);
 
-    QTimer::singleShot(0, [&] { ok->Button()->click(); });
+    QTimer::singleShot(0, [&] { ButtonOf(*ok)->click(); });
     QCOMPARE(form.ShowModal(), int(mrOk));
     QVERIFY(!form.Visible());
 
     QTimer::singleShot(0, [&] {
-        QVERIFY(QApplication::activeModalWidget() == form.Widget());
+        QVERIFY(QApplication::activeModalWidget() == WidgetOf(form));
         form.Close();
     });
     QCOMPARE(form.ShowModal(), int(mrCancel));
@@ -271,7 +271,7 @@ void VclTest::progressPositionReadsBackWithinRangeAndReachesTheWidget()
     form.SetClientControl(bar);
     bar->SetRange(0, 10000);
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(form)));
     for (int i = 1; i <= 500; ++i) {
         bar->SetPosition(bar->Position() + 1);
         QCOMPARE(bar->Position(), i);
@@ -284,7 +284,7 @@ void VclTest::progressPositionReadsBackWithinRangeAndReachesTheWidget()
     QCOMPARE(bar->Position(), 0);
     bar->SetPosition(1234);
     // A change that came too soon after the last paint reaches the widget once the loop runs.
-    QTRY_COMPARE(bar->Bar()->value(), 1234);
+    QTRY_COMPARE(BarOf(*bar)->value(), 1234);
 }
 
 void VclTest::hiddenMemoKeepsItsTextOutOfTheWidget()
@@ -295,7 +295,7 @@ void VclTest::hiddenMemoKeepsItsTextOutOfTheWidget()
     memo->Lines.Add("C:/one/prefs.js");
     memo->Lines.Add("C:/two/prefs.js");
     QCOMPARE(memo->Lines.Count(), 2);
-    QVERIFY(memo->Edit()->document()->isEmpty());
+    QVERIFY(EditOf(*memo)->document()->isEmpty());
     memo->Clear();
     QCOMPARE(memo->Lines.Count(), 0);
 }
@@ -309,11 +309,11 @@ void VclTest::visibleMemoShowsLinesAndTakesTyping()
     memo->Lines.Add("");
     memo->Lines.Add("third");
     memo->ShowLines();
-    QCOMPARE(memo->Edit()->toPlainText(), QString("first\n\nthird"));
-    memo->Edit()->selectAll();
-    QTest::keyClicks(memo->Edit(), "typed");
-    QTest::keyClick(memo->Edit(), Qt::Key_Return);
-    QTest::keyClicks(memo->Edit(), "by hand");
+    QCOMPARE(EditOf(*memo)->toPlainText(), QString("first\n\nthird"));
+    EditOf(*memo)->selectAll();
+    QTest::keyClicks(EditOf(*memo), "typed");
+    QTest::keyClick(EditOf(*memo), Qt::Key_Return);
+    QTest::keyClicks(EditOf(*memo), "by hand");
     QCOMPARE(memo->Lines.Text(), std::string("typed\r\nby hand"));
     QCOMPARE(memo->Lines.Count(), 2);
 }
@@ -444,10 +444,10 @@ void VclTest::linkColourAndAddressByGesture()
     link->SetLabelType(TURLLabelType(type));
     link->SetBounds(10, 10, 100, 16);
     form.Show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.Widget()));
+    QVERIFY(QTest::qWaitForWindowExposed(WidgetOf(form)));
     OpenerRecorder opener;
 
-    QWidget* w = link->Widget();
+    QWidget* w = WidgetOf(*link);
     const auto colour = [w] { return w->palette().color(QPalette::WindowText); };
     const QPoint on = w->rect().center();
     const QPoint outside(w->width() + 20, w->height() + 20);
@@ -486,17 +486,17 @@ void VclTest::linkRunsOnClickFirstAndReportsItsError()
         QVERIFY(Sender == link);
         order.push_back("OnClick, " + std::to_string(opener.Addresses.size()) + " opened");
     };
-    QTest::mouseClick(link->Widget(), Qt::LeftButton);
+    QTest::mouseClick(WidgetOf(*link), Qt::LeftButton);
     QCOMPARE(order, std::vector<std::string>{"OnClick, 0 opened"});
     QCOMPARE(opener.Addresses.size(), size_t(1));
 
     // An error from the handler is the error report, and the address is not handed over.
     link->OnClick = [](TObject*) { throw Exception("Handler failed"); };
-    QTest::mouseClick(link->Widget(), Qt::LeftButton);
+    QTest::mouseClick(WidgetOf(*link), Qt::LeftButton);
     QCOMPARE(opener.Addresses.size(), size_t(1));
     QCOMPARE(boxes.Boxes.size(), size_t(1));
     QCOMPARE(boxes.Boxes[0].Text, std::string("Handler failed."));
-    QCOMPARE(link->Widget()->palette().color(QPalette::WindowText), ToQColor(clBlue));
+    QCOMPARE(WidgetOf(*link)->palette().color(QPalette::WindowText), ToQColor(clBlue));
 }
 
 void VclTest::linkTakesTheWindowsFontAndTheInstalledHand()
@@ -508,19 +508,19 @@ void VclTest::linkTakesTheWindowsFontAndTheInstalledHand()
     link->SetParent(&form);
     link->SetCaption("someone@example.org");
 
-    const QFont font = link->Widget()->font();
-    QCOMPARE(font.family(), form.Widget()->font().family());
+    const QFont font = WidgetOf(*link)->font();
+    QCOMPARE(font.family(), WidgetOf(form)->font().family());
     QCOMPARE(font.pixelSize(), 13);
     QVERIFY(font.underline());
-    QVERIFY(!form.Widget()->font().underline());
+    QVERIFY(!WidgetOf(form)->font().underline());
 
     // Creating the link put the program's hand in place of the platform's, hot spot at the finger tip.
     const QCursor hand = CursorOf(crHandPoint);
     QCOMPARE(hand.shape(), Qt::BitmapCursor);
     QCOMPARE(hand.hotSpot(), QPoint(0, 0));
     QCOMPARE(hand.pixmap().toImage(), LoadCursorResource("URLHAND", QPoint(0, 0)).pixmap().toImage());
-    QCOMPARE(link->Widget()->cursor().pixmap().toImage(), hand.pixmap().toImage());
-    QCOMPARE(link->Widget()->cursor().hotSpot(), QPoint(0, 0));
+    QCOMPARE(WidgetOf(*link)->cursor().pixmap().toImage(), hand.pixmap().toImage());
+    QCOMPARE(WidgetOf(*link)->cursor().hotSpot(), QPoint(0, 0));
 }
 
 void VclTest::buttonClickRunsOnClickThroughTheErrorReport()
@@ -535,7 +535,7 @@ void VclTest::buttonClickRunsOnClickThroughTheErrorReport()
         senders.push_back(Sender);
         throw EWriteError();
     };
-    QTest::mouseClick(button->Button(), Qt::LeftButton);
+    QTest::mouseClick(ButtonOf(*button), Qt::LeftButton);
     QCOMPARE(senders, std::vector<TObject*>{button});
     QCOMPARE(boxes.Boxes.size(), size_t{1});
     QCOMPARE(boxes.Boxes[0].Text, std::string("Stream write error."));
@@ -567,10 +567,10 @@ void VclTest::menuItemRunsOnClickThroughTheErrorReport()
         if (++clicks == 2)
             throw EFOpenError("/x/prefs.js");
     };
-    item->Action()->trigger();
+    ActionOf(*item)->trigger();
     QCOMPARE(clicks, 1);
     QVERIFY(boxes.Boxes.empty());
-    item->Action()->trigger();
+    ActionOf(*item)->trigger();
     QCOMPARE(clicks, 2);
     QCOMPARE(boxes.Boxes.size(), size_t{1});
     QCOMPARE(boxes.Boxes[0].Text, std::string("Cannot open file /x/prefs.js."));
@@ -612,10 +612,10 @@ void VclTest::pictureKeepsItsOwnSizeWherePlaced()
     auto* image = new TImage(&form);
     image->SetParent(&form);
     image->SetBounds(5, 6, 10, 10);  // no picture yet: the size given
-    QCOMPARE(image->Widget()->geometry(), QRect(5, 6, 10, 10));
+    QCOMPARE(WidgetOf(*image)->geometry(), QRect(5, 6, 10, 10));
     image->SetPicture(LoadJPEGResource("pellinor.jpg"));
     image->SetBounds(91, 16, 20, 20);
-    QCOMPARE(image->Widget()->geometry(), QRect(91, 16, 150, 35));
+    QCOMPARE(WidgetOf(*image)->geometry(), QRect(91, 16, 150, 35));
 }
 
 void VclTest::formDestroysItsWindowWithTheControlsOnIt()
@@ -625,8 +625,8 @@ void VclTest::formDestroysItsWindowWithTheControlsOnIt()
     memo->SetParent(form);
     auto* bar = new TStatusBar(form);
     form->SetStatusBar(bar);
-    const QPointer<QWidget> window = form->Widget();
-    const QPointer<QWidget> memoWidget = memo->Widget();
+    const QPointer<QWidget> window = WidgetOf(*form);
+    const QPointer<QWidget> memoWidget = WidgetOf(*memo);
     QVERIFY(!form->Visible());
     form->Show();
     QVERIFY(form->Visible() && window->isVisible());

@@ -131,7 +131,7 @@ protected:
         own->SetParent(form.get());
         own->SetCaption("&Own");
         own->SetBounds(100, 10, 75, 25);
-        ok->OnClick = [this](TObject*) { otherEnabledAtClick = IsWindowEnabled(other->Handle()) != FALSE; };
+        ok->OnClick = [this](TObject*) { otherEnabledAtClick = IsWindowEnabled(HandleOf(*other)) != FALSE; };
         own->OnClick = [this](TObject*) { ++ownClicks; };
         form->SetClientSize(200, 60);
     }
@@ -140,7 +140,7 @@ protected:
     void PostKeys(const std::vector<WPARAM>& keys)
     {
         for (WPARAM key : keys)
-            PostMessageW(ok->Handle(), WM_KEYDOWN, key, 0);
+            PostMessageW(HandleOf(*ok), WM_KEYDOWN, key, 0);
     }
 
     std::unique_ptr<TForm> other = std::make_unique<TForm>(nullptr);
@@ -158,15 +158,15 @@ TEST_F(ModalWindow, EnterPressesOkAndEscapeDoesNothing)
     PostKeys({VK_ESCAPE, VK_RETURN});
     EXPECT_EQ(form->ShowModal(), mrOk);
     EXPECT_FALSE(otherEnabledAtClick);
-    EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(HandleOf(*other)));
     EXPECT_FALSE(form->Visible());
 }
 
 TEST_F(ModalWindow, ClosingEndsWithCancelAndEveryOpeningStartsAfresh)
 {
-    PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    PostMessageW(HandleOf(*form), WM_CLOSE, 0, 0);
     EXPECT_EQ(form->ShowModal(), mrCancel);
-    EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(HandleOf(*other)));
     PostKeys({VK_RETURN});
     EXPECT_EQ(form->ShowModal(), mrOk);
 }
@@ -174,8 +174,8 @@ TEST_F(ModalWindow, ClosingEndsWithCancelAndEveryOpeningStartsAfresh)
 // A click on a button without a modal result runs its handler and leaves the window open.
 TEST_F(ModalWindow, OwnButtonRunsItsHandlerOnly)
 {
-    PostMessageW(own->Handle(), BM_CLICK, 0, 0);
-    PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    PostMessageW(HandleOf(*own), BM_CLICK, 0, 0);
+    PostMessageW(HandleOf(*form), WM_CLOSE, 0, 0);
     EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_EQ(ownClicks, 1);
 }
@@ -183,8 +183,8 @@ TEST_F(ModalWindow, OwnButtonRunsItsHandlerOnly)
 // Replaces the whole text as typing does (a multi-line box reports no change for a text set by the program).
 void Type(TMemo* memo, const wchar_t* text)
 {
-    SendMessageW(memo->Handle(), EM_SETSEL, 0, -1);
-    SendMessageW(memo->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+    SendMessageW(HandleOf(*memo), EM_SETSEL, 0, -1);
+    SendMessageW(HandleOf(*memo), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
 }
 
 // What the user types into a memo becomes its Lines, its line breaks CR LF, and what the program puts
@@ -197,12 +197,12 @@ TEST(Memo, TypingAndLinesMeet)
     memo->Lines.Add("first");
     memo->Lines.Add("second");
     memo->ShowLines();
-    EXPECT_EQ(WindowTextOf(memo->Handle()), "first\r\nsecond");
+    EXPECT_EQ(WindowTextOf(HandleOf(*memo)), "first\r\nsecond");
     Type(memo, L"typed\r\nlines \u00e4");
     EXPECT_EQ(memo->Lines.Text(), "typed\r\nlines \xC3\xA4");
     // A style that makes the box anew keeps its text, and typing still reaches Lines afterwards.
     memo->SetWordWrap(false);
-    EXPECT_EQ(WindowTextOf(memo->Handle()), "typed\r\nlines \xC3\xA4");
+    EXPECT_EQ(WindowTextOf(HandleOf(*memo)), "typed\r\nlines \xC3\xA4");
     Type(memo, L"again");
     EXPECT_EQ(memo->Lines.Text(), "again");
 }
@@ -229,7 +229,7 @@ TEST(AliveRun, HoldsACloseRequestUntilTheRunHasEnded)
     form.Show();
     {
         const TAliveRun run(&form);
-        PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        PostMessageW(HandleOf(form), WM_CLOSE, 0, 0);
         std::this_thread::sleep_for(TAliveRun::Interval * 2);
         TAliveRun::KeepAlive();
         EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE, 0u) << "the run's turn took the request";
@@ -240,7 +240,7 @@ TEST(AliveRun, HoldsACloseRequestUntilTheRunHasEnded)
     EXPECT_FALSE(form.Visible());
 
     form.Show();
-    SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+    SendMessageW(HandleOf(form), WM_CLOSE, 0, 0);
     EXPECT_FALSE(form.Visible());
 }
 
@@ -260,7 +260,7 @@ TEST(CommonControls, ShowWhatTheProgramSet)
     EXPECT_EQ(status->Height(), 19);
     EXPECT_EQ(status->Top(), 100 - 19);
     status->SetSimpleText("Searching... C:\\");
-    EXPECT_EQ(WindowTextOf(status->Handle()), "Searching... C:\\");
+    EXPECT_EQ(WindowTextOf(HandleOf(*status)), "Searching... C:\\");
 
     auto* bar = new TProgressBar(&form);
     bar->SetParent(&form);
@@ -269,7 +269,7 @@ TEST(CommonControls, ShowWhatTheProgramSet)
     bar->SetPosition(12000);
     EXPECT_EQ(bar->Position(), 10000);
     bar->SetVisible(true);
-    EXPECT_EQ(SendMessageW(bar->Handle(), PBM_GETPOS, 0, 0), 10000);
+    EXPECT_EQ(SendMessageW(HandleOf(*bar), PBM_GETPOS, 0, 0), 10000);
     bar->SetPosition(-5);
     EXPECT_EQ(bar->Position(), 0);
 }
