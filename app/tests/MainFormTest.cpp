@@ -625,7 +625,7 @@ void MainFormTest::controlCharactersOfAPathAreEscapedInTheBoxes()
     fs::create_directory(top / "C" / folder / "two" / "prefs.js.bak");  // the copy cannot be created
     ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     Build();
-    MainForm->BitBtn1->Button()->click();
+    ButtonOf(*MainForm->BitBtn1)->click();
 
     QCOMPARE(boxes_->Boxes.size(), size_t{2});
     QCOMPARE(boxes_->Boxes[0].Text, "File " + shown + "/one/prefs.js is now unblurbed!");
