@@ -30,10 +30,11 @@ run: build
 	  $(BUILD_DIR)/app/unblurbed; \
 	fi
 
-# Every test: the fast loop after each change.
+# Every test: the fast loop after each change. The tests get a temporary folder of their own and fail when
+# they leave anything in it, or a fixture in the checkout.
 test: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 60 -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen scripts/run-tests $(BUILD_DIR) --output-on-failure --timeout 60 -j $(JOBS)
 
 # The checks of the source itself: no include circle and no Qt in the program's window code, the format of
 # .clang-format, and no clang-tidy finding. clang-tidy needs the build's generated files and reads its
@@ -52,11 +53,11 @@ lint: configure
 check: deps
 	cmake -S . -B $(CHECK_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUNBLURBED_WERROR=$(WERROR) -DUNBLURBED_SANITIZE=ON
 	cmake --build $(CHECK_DIR) -j $(JOBS)
-	cd $(CHECK_DIR) && QT_QPA_PLATFORM=offscreen \
+	QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  scripts/run-tests $(CHECK_DIR) --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target findfile_bench mainform_paint_bench
