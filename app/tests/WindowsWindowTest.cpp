@@ -37,15 +37,18 @@ std::wstring FolderOfThisProgram()
     return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
-// The test programs sit in BUILD_DIR\cross\app beside the program; the fixture folders in BUILD_DIR\fixtures.
+// The test programs sit in BUILD_DIR\cross\app beside the program.
 std::wstring ProgramPath()
 {
     return FolderOfThisProgram() + L"unblurbed.exe";
 }
 
+// The folder that holds the fixture drives' folders: a temporary one that make windows makes, names in
+// UNBLURBED_WINE_FIXTURES and removes when the tests are done. Empty where there is none.
 std::wstring FixturesFolder()
 {
-    return FolderOfThisProgram() + L"..\\..\\fixtures\\";
+    const char* folder = std::getenv("UNBLURBED_WINE_FIXTURES");
+    return folder && *folder ? Wide(folder) + L"\\" : std::wstring();
 }
 
 bool Exists(const std::wstring& path)
@@ -167,7 +170,11 @@ public:
     FixtureDrives(const FixtureDrives&) = delete;
     FixtureDrives& operator=(const FixtureDrives&) = delete;
 
-    static bool Mapped() { return std::getenv("UNBLURBED_WINE_DRIVES") && Exists(FixturesFolder() + L"drive-m"); }
+    static bool Mapped()
+    {
+        return std::getenv("UNBLURBED_WINE_DRIVES") && !FixturesFolder().empty() &&
+               Exists(FixturesFolder() + L"drive-m");
+    }
 
     // The fixed drives besides M and N. A run searches every fixed drive, and C: (the Wine prefix) or Z: (the
     // whole Unix file system) would put other files into it, so a run is not even started while there are any.
