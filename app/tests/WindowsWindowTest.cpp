@@ -8,12 +8,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace remote;
@@ -517,6 +515,32 @@ std::vector<std::string> CopiesPresent(const RunCase& c)
     return present;
 }
 
+// Whether the window shows, while box i is up, what the case expects of it then.
+bool ShowsWhatTheCaseExpects(const SeenBox& seen, const RunCase& c, size_t i)
+{
+    if (i >= c.boxes.size())
+        return !seen.box.text.empty();
+    const ExpectedBox& expected = c.boxes[i];
+    if (seen.box.text != expected.text || seen.status != LastDriveSearched)
+        return false;
+    if (expected.error)
+        return seen.idle && seen.bar == 0;
+    return seen.running && (c.foldersListed < 0 || seen.bar == c.foldersListed);
+}
+
+// The window as the user sees it while box i is up. The bar shows a new position at most every 40 ms, so it
+// may still catch up when the box shows: the window is read until it shows what the case expects, or the
+// time is up (then the case fails on what it showed last).
+SeenBox SeeWhileUp(HWND box, const MainWindow& window, const RunCase& c, size_t i)
+{
+    SeenBox seen;
+    WaitUntil([&] {
+        seen = {ReadBox(box), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)};
+        return ShowsWhatTheCaseExpects(seen, c, i);
+    });
+    return seen;
+}
+
 // Presses the button and answers every box with OK, noting what each showed, until the window is idle with
 // the status the case ends with; a box the case does not expect is read and answered too.
 std::vector<SeenBox> RunAndAnswer(Program& program, const MainWindow& window, const RunCase& c)
@@ -529,19 +553,15 @@ std::vector<SeenBox> RunAndAnswer(Program& program, const MainWindow& window, co
             ADD_FAILURE() << "box " << i << " never came";
             return seen;
         }
-        // The bar shows a new position at most every 40 ms; the window is read as the user sees it a moment on.
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        seen.push_back(
-            {ReadBox(box), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
+        seen.push_back(SeeWhileUp(box, window, c, i));
         Click(::GetDlgItem(box, IDOK));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(box); })) << "box " << i << " stays open";
     }
     WaitUntil(
         [&] { return !program.Windows("#32770").empty() || (window.Idle() && window.Status() == c.statusAfter); });
+    // A box after that is one too many: it is looked for a moment longer, and read and answered too.
     while (HWND extra = program.WaitForBox(300)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        seen.push_back(
-            {ReadBox(extra), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
+        seen.push_back(SeeWhileUp(extra, window, c, seen.size()));
         Click(::GetDlgItem(extra, IDOK));
         WaitUntil([&] { return !::IsWindowVisible(extra); });
     }
