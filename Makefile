@@ -1,4 +1,5 @@
-# Entry points for a fresh Debian machine: `make run`, `make test`, `make install`, `make package`; CI adds `make check`.
+# Entry points for a fresh Debian machine: `make run`, `make test`, `make lint`, `make install`, `make package`;
+# CI adds `make check` and `make windows`.
 BUILD_DIR ?= build
 CHECK_DIR ?= build-check
 JOBS ?= $(shell nproc)
@@ -8,7 +9,7 @@ WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 PREFIX ?= /usr/local
 WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: deps configure build run test check bench format install package windows clean
+.PHONY: deps configure build run test lint check bench format install package windows clean
 
 deps:
 	@scripts/install-deps
@@ -29,20 +30,34 @@ run: build
 	  $(BUILD_DIR)/app/unblurbed; \
 	fi
 
-# Every test, with the source checks: include circles, format, clang-tidy.
+# Every test: the fast loop after each change. The tests get a temporary folder of their own and fail when
+# they leave anything in it, or a fixture in the checkout.
 test: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 60 -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen scripts/run-tests $(BUILD_DIR) --output-on-failure --timeout 60 -j $(JOBS)
+
+# The checks of the source itself: no include circle and no Qt in the program's window code, the format of
+# .clang-format, and no clang-tidy finding. clang-tidy needs the build's generated files and reads its
+# compile database; it checks again only the sources whose text or includes changed since their last clean
+# check (scripts/check-tidy --all checks every one). All checks run; any finding fails.
+lint: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@status=0; \
+	scripts/check-includes $(CURDIR) || status=1; \
+	scripts/check-includes --self-test || status=1; \
+	scripts/check-format || status=1; \
+	JOBS=$(JOBS) scripts/check-tidy $(BUILD_DIR) || status=1; \
+	exit $$status
 
 # Every test again in a build of its own with AddressSanitizer and UndefinedBehaviorSanitizer.
 check: deps
 	cmake -S . -B $(CHECK_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUNBLURBED_WERROR=$(WERROR) -DUNBLURBED_SANITIZE=ON
 	cmake --build $(CHECK_DIR) -j $(JOBS)
-	cd $(CHECK_DIR) && QT_QPA_PLATFORM=offscreen \
+	QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -LE style
+	  scripts/run-tests $(CHECK_DIR) --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target findfile_bench mainform_paint_bench

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include <stdlib.h>
 
@@ -19,14 +20,35 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // short: a socket's path must fit in about a hundred bytes
-        char name[] = "/tmp/ub-XXXXXX";
-        runtime = ::mkdtemp(name);
+        tempBefore = qgetenv("TMPDIR");
+        hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        // In the temporary folder, unless its name is long: a socket's path must fit in about a hundred bytes.
+        std::string temp = std::filesystem::temp_directory_path().string();
+        if (temp.size() > 40)
+            temp = "/tmp";
+        std::string name = temp + "/ub-XXXXXX";
+        ASSERT_NE(::mkdtemp(name.data()), nullptr) << name;
+        runtime = name;
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+        // Without a private runtime folder the guard makes one in the temporary folder, and keeps it: here
+        // that is a folder of the session's own, which goes with it.
+        std::filesystem::create_directory(runtime / "tmp");
+        qputenv("TMPDIR", QByteArray::fromStdString((runtime / "tmp").string()));
     }
-    void TearDown() override { std::filesystem::remove_all(runtime); }
+    void TearDown() override
+    {
+        if (hadTemp)
+            qputenv("TMPDIR", tempBefore);
+        else
+            qunsetenv("TMPDIR");
+        std::filesystem::remove_all(runtime);
+    }
 
     std::filesystem::path runtime;
+
+private:
+    QByteArray tempBefore;
+    bool hadTemp = false;
 };
 
 // From the running message loop: asks done() every 20 ms, and once it holds, or after 15 s, calls close

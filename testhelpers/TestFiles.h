@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 #if defined(_WIN32)
 #include <process.h>
 #else
@@ -43,15 +46,48 @@ inline long ProcessId()
 #endif
 }
 
-// An empty folder of its own for the running test, named after it so that parallel tests never meet. The
-// name of a parameterized test ("Test/Case") is made one folder, so that removing it leaves nothing behind.
+// Removes, when each test ends, the folders FreshTestFolder made for it, so that a test that fails half-way,
+// or forgets its own clean-up, leaves nothing in the temporary folder. gtest owns the listener once it is
+// appended; it is appended by the first folder made.
+class FreshFolderSweeper : public ::testing::EmptyTestEventListener {
+public:
+    static void Remember(const fs::path& dir)
+    {
+        static FreshFolderSweeper* const sweeper = [] {
+            auto* made = new FreshFolderSweeper;
+            ::testing::UnitTest::GetInstance()->listeners().Append(made);
+            return made;
+        }();
+        sweeper->made_.push_back(dir);
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (const fs::path& dir : made_) {
+            std::error_code failed;
+            fs::remove_all(dir, failed);
+            if (failed)
+                std::fprintf(stderr, "cannot remove the test folder %s: %s\n", dir.string().c_str(),
+                             failed.message().c_str());
+        }
+        made_.clear();
+    }
+
+private:
+    std::vector<fs::path> made_;
+};
+
+// An empty folder of its own for the running test, named after it so that parallel tests never meet. A
+// parameterized test's name holds a slash ("Case/3"), which would make a folder inside a folder: it becomes a
+// hyphen. The folder is removed when the test ends.
 inline fs::path FreshTestFolder(const std::string& prefix)
 {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(ProcessId()) + "-" + name);
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(ProcessId()) + "-" + test);
     fs::remove_all(dir);
     fs::create_directories(dir);
+    FreshFolderSweeper::Remember(dir);
     return dir;
 }
 

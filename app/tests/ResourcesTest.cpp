@@ -8,15 +8,25 @@
 
 namespace {
 
-std::vector<char> OwnVersionInfo()
+std::wstring OwnPath()
 {
     wchar_t path[MAX_PATH];
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::vector<char> VersionInfoOf(const std::wstring& path)
+{
     DWORD ignored = 0;
-    std::vector<char> data(::GetFileVersionInfoSizeW(path, &ignored));
-    if (data.empty() || !::GetFileVersionInfoW(path, 0, static_cast<DWORD>(data.size()), data.data()))
+    std::vector<char> data(::GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    if (data.empty() || !::GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data()))
         data.clear();
     return data;
+}
+
+std::vector<char> OwnVersionInfo()
+{
+    return VersionInfoOf(OwnPath());
 }
 
 struct StringCase {
@@ -38,19 +48,20 @@ TEST_P(VersionStrings, HoldTheirValueInGermanWithCodePage1252)
     EXPECT_EQ(std::wstring(value), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, VersionStrings,
-                         ::testing::Values(StringCase{L"FileVersion", L"1.0.0.1"},
-                                           StringCase{L"ProductVersion", L"1.0.0.0"}, StringCase{L"CompanyName", L""},
-                                           StringCase{L"FileDescription", L""}, StringCase{L"InternalName", L""},
-                                           StringCase{L"LegalCopyright", L""}, StringCase{L"LegalTrademarks", L""},
-                                           StringCase{L"OriginalFilename", L""}, StringCase{L"ProductName", L""},
-                                           StringCase{L"Comments", L""}),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const wchar_t* c = info.param.key; *c; ++c)
-                                 name.push_back(static_cast<char>(*c));
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VersionStrings,
+    ::testing::Values(StringCase{L"FileVersion", L"1.0.0.1"}, StringCase{L"ProductVersion", L"1.0.0.0"},
+                      StringCase{L"ProductName", L"unblurbed"}, StringCase{L"CompanyName", L"Pellinor"},
+                      StringCase{L"FileDescription", L"unblurbed"},
+                      StringCase{L"LegalCopyright", L"Copyright \u00A9 2026 The unblurbed developers"},
+                      StringCase{L"InternalName", L""}, StringCase{L"LegalTrademarks", L""},
+                      StringCase{L"OriginalFilename", L""}, StringCase{L"Comments", L""}),
+    [](const auto& info) {
+        std::string name;
+        for (const wchar_t* c = info.param.key; *c; ++c)
+            name.push_back(static_cast<char>(*c));
+        return name;
+    });
 
 TEST(VersionInfo, FixedPartAndTranslation)
 {
@@ -69,6 +80,17 @@ TEST(VersionInfo, FixedPartAndTranslation)
     ASSERT_EQ(length, 4u);
     EXPECT_EQ(translation[0], 0x0407);
     EXPECT_EQ(translation[1], 1252);
+}
+
+// The shipped program, stripped of its debugging information, keeps the very version information that this
+// test program's resources are read for above: Explorer shows it in the file's properties.
+TEST(VersionInfo, ShippedProgramCarriesTheSame)
+{
+    const std::wstring own = OwnPath();
+    const std::wstring program = own.substr(0, own.find_last_of(L'\\') + 1) + L"unblurbed.exe";
+    const std::vector<char> shipped = VersionInfoOf(program);
+    ASSERT_FALSE(shipped.empty()) << "no version information in unblurbed.exe";
+    EXPECT_EQ(shipped, OwnVersionInfo());
 }
 
 TEST(ProgramResources, IconIs32By32In256Colours)

@@ -8,12 +8,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace remote;
@@ -37,15 +35,18 @@ std::wstring FolderOfThisProgram()
     return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
-// The test programs sit in BUILD_DIR\cross\app beside the program; the fixture folders in BUILD_DIR\fixtures.
+// The test programs sit in BUILD_DIR\cross\app beside the program.
 std::wstring ProgramPath()
 {
     return FolderOfThisProgram() + L"unblurbed.exe";
 }
 
+// The folder that holds the fixture drives' folders: a temporary one that make windows makes, names in
+// UNBLURBED_WINE_FIXTURES and removes when the tests are done. Empty where there is none.
 std::wstring FixturesFolder()
 {
-    return FolderOfThisProgram() + L"..\\..\\fixtures\\";
+    const char* folder = std::getenv("UNBLURBED_WINE_FIXTURES");
+    return folder && *folder ? Wide(folder) + L"\\" : std::wstring();
 }
 
 bool Exists(const std::wstring& path)
@@ -167,7 +168,11 @@ public:
     FixtureDrives(const FixtureDrives&) = delete;
     FixtureDrives& operator=(const FixtureDrives&) = delete;
 
-    static bool Mapped() { return std::getenv("UNBLURBED_WINE_DRIVES") && Exists(FixturesFolder() + L"drive-m"); }
+    static bool Mapped()
+    {
+        return std::getenv("UNBLURBED_WINE_DRIVES") && !FixturesFolder().empty() &&
+               Exists(FixturesFolder() + L"drive-m");
+    }
 
     // The fixed drives besides M and N. A run searches every fixed drive, and C: (the Wine prefix) or Z: (the
     // whole Unix file system) would put other files into it, so a run is not even started while there are any.
@@ -510,6 +515,32 @@ std::vector<std::string> CopiesPresent(const RunCase& c)
     return present;
 }
 
+// Whether the window shows, while box i is up, what the case expects of it then.
+bool ShowsWhatTheCaseExpects(const SeenBox& seen, const RunCase& c, size_t i)
+{
+    if (i >= c.boxes.size())
+        return !seen.box.text.empty();
+    const ExpectedBox& expected = c.boxes[i];
+    if (seen.box.text != expected.text || seen.status != LastDriveSearched)
+        return false;
+    if (expected.error)
+        return seen.idle && seen.bar == 0;
+    return seen.running && (c.foldersListed < 0 || seen.bar == c.foldersListed);
+}
+
+// The window as the user sees it while box i is up. The bar shows a new position at most every 40 ms, so it
+// may still catch up when the box shows: the window is read until it shows what the case expects, or the
+// time is up (then the case fails on what it showed last).
+SeenBox SeeWhileUp(HWND box, const MainWindow& window, const RunCase& c, size_t i)
+{
+    SeenBox seen;
+    WaitUntil([&] {
+        seen = {ReadBox(box), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)};
+        return ShowsWhatTheCaseExpects(seen, c, i);
+    });
+    return seen;
+}
+
 // Presses the button and answers every box with OK, noting what each showed, until the window is idle with
 // the status the case ends with; a box the case does not expect is read and answered too.
 std::vector<SeenBox> RunAndAnswer(Program& program, const MainWindow& window, const RunCase& c)
@@ -522,19 +553,15 @@ std::vector<SeenBox> RunAndAnswer(Program& program, const MainWindow& window, co
             ADD_FAILURE() << "box " << i << " never came";
             return seen;
         }
-        // The bar shows a new position at most every 40 ms; the window is read as the user sees it a moment on.
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        seen.push_back(
-            {ReadBox(box), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
+        seen.push_back(SeeWhileUp(box, window, c, i));
         Click(::GetDlgItem(box, IDOK));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(box); })) << "box " << i << " stays open";
     }
     WaitUntil(
         [&] { return !program.Windows("#32770").empty() || (window.Idle() && window.Status() == c.statusAfter); });
+    // A box after that is one too many: it is looked for a moment longer, and read and answered too.
     while (HWND extra = program.WaitForBox(300)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        seen.push_back(
-            {ReadBox(extra), window.Status(), window.Running(), window.Idle(), window.BarPosition(), CopiesPresent(c)});
+        seen.push_back(SeeWhileUp(extra, window, c, seen.size()));
         Click(::GetDlgItem(extra, IDOK));
         WaitUntil([&] { return !::IsWindowVisible(extra); });
     }
