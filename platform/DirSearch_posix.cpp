@@ -98,6 +98,15 @@ bool IsWriteProtected(int folder, const char* name, const struct statx& st)
 // An entry whose type cannot be told, once IsSubdirectory or Describe failed to look at it.
 constexpr unsigned char Unexaminable = 0xFF;
 
+// Reading a folder sets its access time as reading a file does, and a dry run is to leave no trace: the
+// folder is opened with O_NOATIME, which the system allows to its owner and to root and refuses to anyone
+// else with EPERM, who then opens it as usual.
+int OpenToRead(int at, const char* name, int flags)
+{
+    const int fd = ::openat(at, name, flags | O_NOATIME);
+    return fd < 0 && errno == EPERM ? ::openat(at, name, flags) : fd;
+}
+
 }  // namespace
 
 void TDirectory::Fail(const TDirError& error)
@@ -116,7 +125,7 @@ int TDirectory::Open(const std::string& path, bool followLink)
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followLink)
         flags |= O_NOFOLLOW;
-    const int fd = ::open(path.empty() ? "." : path.c_str(), flags);
+    const int fd = OpenToRead(AT_FDCWD, path.empty() ? "." : path.c_str(), flags);
     if (fd < 0) {
         Fail(ErrorOf(errno));
         return error_.Code;
@@ -126,7 +135,7 @@ int TDirectory::Open(const std::string& path, bool followLink)
 
 int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive)
 {
-    const int fd = ::openat(parent->Fd(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenToRead(parent->Fd(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         Fail(ErrorOf(errno));
         return error_.Code;

@@ -2,6 +2,7 @@
 // dry run (--list) and the run without a window (--patch) over trees holding every kind of file, as tables of
 // command lines with their exit status, standard output and standard error; the JSON report read back by
 // Python's own parser; a report that cannot be written; folders the walk leaves out.
+#include "PrivateMounts.h"
 #include "ProfileHolder.h"
 #include "TestFiles.h"
 #include "aboutunit.h"
@@ -17,6 +18,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -58,8 +63,8 @@ Outcome RunCommand(const std::string& program, const std::vector<std::string>& a
         ::dup2(in[0], 0);
         ::dup2(stdoutFile.empty() ? out[1] : ::open(stdoutFile.c_str(), O_WRONLY), 1);
         ::dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            ::close(fd);
+        // The program gets its standard handles and nothing else of the test's.
+        ::close_range(3, ~0U, 0);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             ::unsetenv(name);
         for (const auto& [name, value] : env)
@@ -583,6 +588,308 @@ INSTANTIATE_TEST_SUITE_P(
                                1,
                                "",
                                "error: @/broken/: cannot be searched: Input/output error\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- drives that fail the run, and the traces a run leaves: never "not found" or "done" when it is not ----
+
+// Each case mounts a drive of its own in a private mount namespace, makes its tree there and runs the
+// program over it, with standard output and error read back.
+struct EdgeRunCase {
+    const char* name;
+    std::function<void(const fs::path& drive)> setup;  // the drive is mounted; the case makes its tree
+    std::string mount;                                 // "tmpfs", or "ext4" (1 KiB blocks, damage allowed)
+    std::vector<std::string> options;                  // the drive's root is given after them
+    int openFiles;                                     // the limit on open files, or 0 for none
+    std::function<std::string(const Outcome& o, const fs::path& drive)> check;  // "" when all is well
+};
+
+void PrintTo(const EdgeRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string WithDrive(std::string text, const fs::path& drive)
+{
+    for (size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, drive.string());
+    return text;
+}
+
+// What is wrong with an outcome against the status and texts expected ("@" for the drive's root).
+std::string Differs(const Outcome& o, int status, const std::string& out, const std::string& err, const fs::path& drive)
+{
+    std::string d;
+    if (o.status != status)
+        d += "status " + std::to_string(o.status) + ", expected " + std::to_string(status) + "; ";
+    if (o.out != WithDrive(out, drive))
+        d += "standard output \"" + o.out + "\"; ";
+    if (o.err != WithDrive(err, drive))
+        d += "standard error \"" + o.err + "\"; ";
+    return d;
+}
+
+// The output of a debugfs request on the image of a drive that is not mounted.
+std::string Debugfs(const std::string& request, const fs::path& image)
+{
+    FILE* pipe = ::popen(
+        ("debugfs -R " + privatemounts::Quoted(request) + " " + privatemounts::Quoted(image.string()) + " 2>/dev/null")
+            .c_str(),
+        "r");
+    std::string out;
+    char buffer[4096];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    if (pipe)
+        ::pclose(pipe);
+    return out;
+}
+
+// The image a drive of ext4 is mounted from.
+fs::path ImageOf(const fs::path& drive)
+{
+    return drive.string() + ".img";
+}
+
+// Unmounts the drive, overwrites the block `blockOf` finds in its image as a failing disk would give it
+// back, and mounts it again, to go on past the errors it gives.
+void DamageBlock(const fs::path& drive, const std::function<long(const fs::path& image)>& blockOf)
+{
+    using privatemounts::Quoted;
+    privatemounts::Run("umount " + Quoted(drive.string()));
+    const long block = blockOf(ImageOf(drive));
+    if (block <= 0)
+        throw std::runtime_error("no block to damage");
+    {
+        std::fstream disk(ImageOf(drive), std::ios::in | std::ios::out | std::ios::binary);
+        disk.seekp(block * 1024);
+        disk << std::string(1024, '\xaa');
+    }
+    privatemounts::Run("mount -o loop,errors=continue " + Quoted(ImageOf(drive).string()) + " " +
+                       Quoted(drive.string()));
+}
+
+// A folder of many entries, so that its listing takes several blocks, the second of them damaged.
+void DamagedFolder(const fs::path& drive, const std::string& name)
+{
+    for (int i = 0; i < 100; ++i)
+        WriteRaw(drive / name / ("an entry with a rather long name " + std::to_string(i)), "");
+    WriteRaw(drive / name / "prefs.js", PrefsText);
+    DamageBlock(drive,
+                [&](const fs::path& image) { return std::atol(Debugfs("bmap /" + name + " 1", image).c_str()); });
+}
+
+// A prefs.js written in pieces between the pieces of another file, so that its blocks lie apart and their
+// list takes a block of its own; that block is damaged, and the file's text can no longer be read.
+void DamagedFile(const fs::path& drive, const std::string& folder)
+{
+    const fs::path file = drive / folder / "prefs.js", filler = drive / folder / "filler";
+    WriteRaw(file, "");
+    const int a = ::open(file.c_str(), O_WRONLY), b = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    std::string piece;
+    while (piece.size() < 1100)
+        piece += PrefsText;
+    for (int i = 0; i < 40; ++i) {
+        const bool written = ::write(a, piece.data(), piece.size()) == ssize_t(piece.size()) && ::fsync(a) == 0 &&
+                             ::write(b, piece.data(), 1024) == 1024 && ::fsync(b) == 0;
+        if (!written)
+            throw std::runtime_error("cannot write the pieces");
+    }
+    ::close(a);
+    ::close(b);
+    fs::remove(filler);
+    DamageBlock(drive, [&](const fs::path& image) {
+        const std::string stat = Debugfs("stat /" + folder + "/prefs.js", image);
+        const size_t at = stat.find("(ETB0):");
+        return at == std::string::npos ? 0 : std::atol(stat.c_str() + at + 7);
+    });
+}
+
+// Thirty profiles, each with a prefs.js at the top and one six folders down.
+void ManyProfiles(const fs::path& drive)
+{
+    for (int i = 0; i < 30; ++i) {
+        WriteRaw(drive / ("d" + std::to_string(i)) / "prefs.js", PrefsText);
+        WriteRaw(drive / ("d" + std::to_string(i)) / "x/y/z/w/v/prefs.js", PrefsText);
+    }
+}
+
+// Each prefs.js of ManyProfiles is on standard output, else a folder it is in is named on standard error
+// as one that could not be opened; "not found" is never said, and the status is 1.
+std::string EachFileListedOrItsFolderNamed(const Outcome& o, const fs::path& drive)
+{
+    std::string d = o.status == 1 ? "" : "status " + std::to_string(o.status) + "; ";
+    if (o.out.find("Netscape was not found.") != std::string::npos)
+        d += "says not found; ";
+    for (int i = 0; i < 30; ++i) {
+        for (const std::string below : {"", "x/y/z/w/v/"}) {
+            const std::string folder = drive.string() + "/d" + std::to_string(i) + "/" + below;
+            if (o.out.find("patch: " + folder + "prefs.js\n") != std::string::npos)
+                continue;
+            bool named = false;
+            for (size_t cut = folder.find('/', drive.string().size() + 1); cut != std::string::npos;
+                 cut = folder.find('/', cut + 1))
+                named = named || o.err.find("error: " + folder.substr(0, cut + 1) +
+                                            ": cannot be searched: Too many open files\n") != std::string::npos;
+            if (!named)
+                d += folder + "prefs.js neither listed nor its folder named; ";
+        }
+    }
+    return d;
+}
+
+struct stat StatOf(const fs::path& p)
+{
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st;
+}
+
+// The folders and files of the access time case, named rather than listed: a listing would read the folders.
+std::vector<fs::path> TracedEntries(const fs::path& drive)
+{
+    return {drive,
+            drive / "p",
+            drive / "p" / "prefs.js",
+            drive / "q",
+            drive / "q" / "deeper",
+            drive / "q" / "deeper" / "prefs.js"};
+}
+
+class EdgeRun : public ::testing::TestWithParam<EdgeRunCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = privatemounts::WhyNoPrivateMounts(); !why.empty())
+            GTEST_SKIP() << why;
+        top_ = testfiles::FreshTestFolder("unblurbed-edge");
+    }
+    void TearDown() override
+    {
+        if (!top_.empty())
+            fs::remove_all(top_);
+    }
+
+    fs::path top_;
+};
+
+TEST_P(EdgeRun, SaysWhatHappenedAndNothingElse)
+{
+    const EdgeRunCase& c = GetParam();
+    const std::string failure = privatemounts::InPrivateMounts([&] {
+        const fs::path drive = top_ / "drive";
+        if (c.mount == "tmpfs") {
+            // Every read sets the access time there, as on a file system mounted strictatime.
+            privatemounts::MountTmpfs(drive);
+            privatemounts::Run("mount -o remount,strictatime " + privatemounts::Quoted(drive.string()));
+        } else {
+            fs::create_directories(drive);
+            const std::string image = privatemounts::Quoted(ImageOf(drive).string());
+            privatemounts::Run("truncate -s 16M " + image + " && mkfs.ext4 -q -F -b 1024 " + image);
+            privatemounts::Run("mount -o loop " + image + " " + privatemounts::Quoted(drive.string()));
+        }
+        c.setup(drive);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(drive.string());
+        if (c.openFiles == 0)
+            return c.check(RunProgram(arguments), drive);
+        // The limit is set by a shell that then becomes the program.
+        arguments.insert(
+            arguments.begin(),
+            {"-c", "ulimit -n " + std::to_string(c.openFiles) + " && exec \"$0\" \"$@\"", UNBLURBED_PROGRAM});
+        return c.check(RunCommand("/bin/sh", arguments), drive);
+    });
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, EdgeRun,
+    ::testing::Values(
+        // Twenty open files are enough for a whole run: the walk closes the folders it keeps and opens them
+        // again when it needs them.
+        EdgeRunCase{"twentyOpenFilesAreEnough",
+                    ManyProfiles,
+                    "tmpfs",
+                    {"--list"},
+                    20,
+                    [](const Outcome& o, const fs::path& drive) {
+                        size_t listed = 0;
+                        for (size_t at = 0; (at = o.out.find("patch: ", at)) != std::string::npos; ++at)
+                            ++listed;
+                        return o.status == 0 && o.err.empty() && listed == 60
+                                   ? std::string()
+                                   : Differs(o, 0, std::to_string(listed) + " of 60 files listed", "", drive);
+                    }},
+        // Fewer than any walk can do with: a folder that cannot be opened is named, never taken for empty.
+        EdgeRunCase{"tooFewOpenFilesIsAnErrorNeverNotFound",
+                    ManyProfiles,
+                    "tmpfs",
+                    {"--list"},
+                    5,
+                    EachFileListedOrItsFolderNamed},
+        // The only preference file is in a folder that cannot be read: no "not found" then.
+        EdgeRunCase{"folderThatCannotBeReadIsAnError",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "ok" / "prefs.js", "export const x = 1;\n");
+                        DamagedFolder(drive, "damaged");
+                    },
+                    "ext4",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        const std::string start = drive.string() + "/damaged/: cannot be searched: ";
+                        return o.err.starts_with("error: " + start) && o.err.find('\n') == o.err.size() - 1
+                                   ? Differs(o, 1, "not changed (not a preference file): @/ok/prefs.js\n", o.err, drive)
+                                   : Differs(o, 1, "", "error: " + start + "...", drive);
+                    }},
+        EdgeRunCase{"fileThatCannotBeReadIsAnError",
+                    [](const fs::path& drive) { DamagedFile(drive, "profile"); },
+                    "ext4",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        return Differs(o, 1, "", "error: @/profile/prefs.js: Cannot open file @/profile/prefs.js.\n",
+                                       drive) +
+                               (fs::exists(drive / "profile" / "prefs.js.bak") ? "a copy was made" : "");
+                    }},
+        // prefs.js and Prefs.js are two files of one folder: each is patched, each with its own copy.
+        EdgeRunCase{"namesThatDifferOnlyInCaseAreEachPatched",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "p" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "p" / "Prefs.js", "user_pref(\"b\", 2);\n");
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        std::string d = Differs(o, 0, "patched: @/p/Prefs.js\npatched: @/p/prefs.js\n", "", drive);
+                        for (const auto& [name, text] :
+                             {std::pair<std::string, std::string>{"prefs.js", "user_pref(\"a\", 1);\r\n"},
+                              {"Prefs.js", "user_pref(\"b\", 2);\r\n"}})
+                            for (const std::string& file : {name, name + ".bak"})
+                                if (ReadRaw(drive / "p" / file) != text + Line + "\r\n")
+                                    d += file + " is not its own patched text; ";
+                        return d;
+                    }},
+        // A dry run reads every folder and every file, and leaves their access times as they were.
+        EdgeRunCase{"dryRunLeavesTheAccessTimes",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "p" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "q" / "deeper" / "prefs.js", Line + "\n");
+                        const struct timespec old[2] = {{1000000000, 0}, {UTIME_OMIT, 0}};
+                        for (const fs::path& p : TracedEntries(drive))
+                            ::utimensat(AT_FDCWD, p.c_str(), old, 0);
+                    },
+                    "tmpfs",
+                    {"--list"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        std::string d =
+                            Differs(o, 0, "patch: @/p/prefs.js\nalready unblurbed: @/q/deeper/prefs.js\n", "", drive);
+                        for (const fs::path& p : TracedEntries(drive))
+                            if (StatOf(p).st_atim.tv_sec != 1000000000)
+                                d += p.string() + " was read with its access time set; ";
+                        return d;
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the caption and --version tell the same version ----
