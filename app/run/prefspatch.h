@@ -1,4 +1,4 @@
-// The edit of one browser preference file, without any window: the run (run/prefsrun.h) drives it.
+// The edit of one browser preference file, without any window: the run (prefsrun.h) drives it.
 #pragma once
 
 #include "FileIO.h"
