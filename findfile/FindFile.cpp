@@ -22,6 +22,7 @@ int32_t SearchAttr = 0;
 
 // Folders kept open for reopening their subfolders; beyond this the least recently used are closed.
 constexpr size_t MaxOpenFolders = 128;
+size_t OpenFolderLimit = MaxOpenFolders;
 
 // Paths longer than this are sorted without a collation key.
 constexpr size_t MaxKeyedPath = 256;
@@ -34,6 +35,11 @@ std::string WithTrailingSeparator(std::string path)
 }
 
 }  // namespace
+
+void SetOpenFolderLimitForTests(size_t limit)
+{
+    OpenFolderLimit = limit == 0 ? MaxOpenFolders : limit;
+}
 
 // A folder the walk has reached: its name in its parent and, while it is among the recently used, its open
 // handle. Queued subfolders keep their parent alive, so that a folder whose handle has been closed is
@@ -135,7 +141,7 @@ private:
     }
 
     std::list<std::shared_ptr<TFolderNode>> recent_;
-    size_t limit_ = MaxOpenFolders;
+    size_t limit_ = OpenFolderLimit;
 };
 
 // The directories still to visit, as one list: the folders queued at its front by the current step, then
