@@ -24,9 +24,6 @@ int32_t SearchAttr = 0;
 constexpr size_t MaxOpenFolders = 128;
 size_t OpenFolderLimit = MaxOpenFolders;
 
-// Paths longer than this are sorted without a collation key.
-constexpr size_t MaxKeyedPath = 256;
-
 std::string WithTrailingSeparator(std::string path)
 {
     if (path.empty() || path.back() != PathDelim)
@@ -41,23 +38,48 @@ void SetOpenFolderLimitForTests(size_t limit)
     OpenFolderLimit = limit == 0 ? MaxOpenFolders : limit;
 }
 
-// A folder the walk has reached: its name in its parent and, while it is among the recently used, its open
-// handle. Queued subfolders keep their parent alive, so that a folder whose handle has been closed is
-// reopened from its nearest open ancestor one name at a time, never by its whole path: no link is followed
-// below the start and no path length limit applies.
+// A name's collation key and the length of its first level (the primary weights), which is all that
+// decides most comparisons of two paths.
+struct TNameKey {
+    TextSortKey key;
+    size_t primary = 0;
+};
+
+// A name's key for ordering the work list; ICU ends the first level of a key with the byte 01.
+TNameKey KeyOf(std::string_view name)
+{
+    TNameKey k{MakeTextSortKey(name)};
+    k.primary = std::min(k.key.collation.find('\x01'), k.key.collation.size());
+    return k;
+}
+
+// A folder the walk has reached: its path and, while it is among the recently used, its open handle.
+// Queued subfolders keep their parent alive, so that a folder whose handle has been closed is reopened
+// from its nearest open ancestor one name at a time, never by its whole path: no link is followed below
+// the start and no path length limit applies. Its name's key orders its descendants against others.
 struct TzkFindFile::TFolderNode {
     std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
-    std::string name;
+    std::string path;                     // ending in the separator
+    size_t nameStart = 0;                 // where its name begins in path
+    size_t depth = 0;                     // 0 for the start
+    TNameKey key;
     std::shared_ptr<TDirHandle> handle;
     std::list<std::shared_ptr<TFolderNode>>::iterator recent;
     bool inRecent = false;
+
+    std::string_view Name() const { return std::string_view(path).substr(nameStart, path.size() - nameStart - 1); }
 };
 
-// A directory still to visit: its path as queued and the folder it is in, its name starting at nameStart.
+// A directory still to visit: its name in the folder it is in (for the start: its path), and once the
+// list is sorted, its name's key.
 struct TzkFindFile::TQueuedDir {
-    std::string path;
     std::shared_ptr<TFolderNode> parent;
-    size_t nameStart = 0;
+    std::string name;
+    TNameKey key;
+    bool keyed = false;
+
+    // The path as queued: without a trailing separator, except for the start.
+    std::string Path() const { return parent ? parent->path + name : name; }
 };
 
 // The open folders of a walk, least recently used closed first, as bfs keeps its descriptors. When the
@@ -120,7 +142,7 @@ public:
         for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
             std::shared_ptr<TDirHandle> sub;
             Retrying([&] {
-                sub = TDirHandle::OpenSubfolder(*handle, (*it)->name.c_str(), &why);
+                sub = TDirHandle::OpenSubfolder(*handle, std::string((*it)->Name()).c_str(), &why);
                 return sub ? 0 : why.Code;
             });
             if (!sub)
@@ -193,87 +215,93 @@ public:
     }
 
     // A mount point is a drive of its own, or a bind mount showing folders again: the walk stays out.
-    bool IsMountPoint(const std::string& path) const { return !mountPoints_.empty() && mountPoints_.contains(path); }
-
-private:
-    // A path with its collation key, made once; a long path has none, as keys of deep paths would cost
-    // time in the square of the depth, and is compared from its last folder in common with the other.
-    struct Keyed {
-        bool keyed;
-        bool utf8;  // valid UTF-8 throughout, so that it can be compared in place
-        TextSortKey key;
-        TQueuedDir dir;
-    };
-    // Paths that compare equal (differing only in letter case) come in the order of their bytes.
-    struct ComesLater {
-        bool operator()(const Keyed& a, const Keyed& b) const
-        {
-            const int r = Compare(a, b);
-            return r != 0 ? r > 0 : a.dir.path > b.dir.path;
-        }
-        static int Compare(const Keyed& a, const Keyed& b)
-        {
-            if (a.keyed && b.keyed)
-                return CompareTextSortKeys(a.key, b.key);
-            const std::string_view x = a.dir.path, y = b.dir.path;
-            const size_t same = CommonLength(x, y);
-            const size_t cut = same == 0 ? 0 : x.rfind(PathDelim, same - 1) + 1;  // npos + 1 is 0
-            return a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
-                                    : CompareText(x.substr(cut), y.substr(cut));
-        }
-    };
-
-    static size_t CommonLength(std::string_view x, std::string_view y)
+    bool IsMountPoint(const std::string& folder, std::string_view name) const
     {
-        const size_t n = std::min(x.size(), y.size());
-        size_t i = 0;
-        for (uint64_t wx, wy; i + 8 <= n; i += 8) {
-            std::memcpy(&wx, x.data() + i, 8);
-            std::memcpy(&wy, y.data() + i, 8);
-            if (wx != wy)
-                break;
-        }
-        while (i < n && x[i] == y[i])
-            ++i;
-        return i;
+        return !mountPoints_.empty() && mountPoints_.contains(folder + std::string(name));
     }
 
-    static bool IsValidUtf8(std::string_view s)
+private:
+    // The queued paths in the order of the line-list comparison of their whole paths; paths that compare
+    // equal (differing only in letter case) come in the order of their bytes. Two paths below one folder
+    // compare as what follows it does, so the comparison starts at the two names below their nearest
+    // common folder: where their first levels differ before either name ends, that decides it, at no cost
+    // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
+    // follows the common folder is compared whole.
+    struct ComesLater {
+        bool operator()(const TQueuedDir& a, const TQueuedDir& b) const { return Compare(a, b) > 0; }
+    };
+
+    // One side of a comparison: an entry's name with its key, in the folder `parent`.
+    struct Side {
+        const TFolderNode* parent;
+        std::string_view name;
+        const TNameKey* key;
+        Side Up() const { return {parent->parent.get(), parent->Name(), &parent->key}; }
+    };
+
+    static int Compare(const TQueuedDir& a, const TQueuedDir& b)
     {
-        size_t i = 0;
-        for (uint64_t w; i + 8 <= s.size(); i += 8) {
-            std::memcpy(&w, s.data() + i, 8);
-            if (w & 0x8080808080808080u)
-                break;
+        static const bool mayCut = CompareTextSkipsCommonFolders();
+        if (!mayCut)
+            return CompareFrom(a, b, 0);
+        Side x{a.parent.get(), a.name, &a.key}, y{b.parent.get(), b.name, &b.key};
+        while (x.parent->depth > y.parent->depth)
+            x = x.Up();
+        while (y.parent->depth > x.parent->depth)
+            y = y.Up();
+        while (x.parent != y.parent) {
+            x = x.Up();
+            y = y.Up();
         }
-        while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
-            ++i;
-        if (i == s.size())
-            return true;  // plain ASCII, the common case
-        for (char32_t c : DecodeUtf8(s))
-            if (c >= 0xDC80 && c <= 0xDCFF)  // a byte that was not part of valid UTF-8
-                return false;
-        return true;
+        if (const int r = ComparePrimaries(*x.key, *y.key); r != 0)
+            return r;
+        return CompareFrom(a, b, x.parent->path.size());
+    }
+
+    // Where the first levels of two keys differ before either ends, its sign; else 0. The last bytes of a
+    // level may stand for how its text ends (ICU closes a run of compressed weights there), which a longer
+    // text holding it would encode otherwise: a difference there does not decide.
+    static int ComparePrimaries(const TNameKey& a, const TNameKey& b)
+    {
+        constexpr size_t EndBytes = 2;
+        const size_t n = std::min(a.primary, b.primary);
+        if (n <= EndBytes)
+            return 0;
+        const auto m =
+            std::mismatch(a.key.collation.begin(), a.key.collation.begin() + static_cast<ptrdiff_t>(n - EndBytes),
+                          b.key.collation.begin());
+        if (m.first == a.key.collation.begin() + static_cast<ptrdiff_t>(n - EndBytes))
+            return 0;
+        return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
+    }
+
+    // The whole paths compared from `cut`, the length of a folder path they share.
+    static int CompareFrom(const TQueuedDir& a, const TQueuedDir& b, size_t cut)
+    {
+        const std::string x = a.Path(), y = b.Path();
+        const std::string_view sx = std::string_view(x).substr(cut), sy = std::string_view(y).substr(cut);
+        const int r = CompareText(sx, sy);
+        return r != 0 ? r : sx.compare(sy);
     }
 
     void Push(TQueuedDir dir)
     {
-        static const bool mayCut = CompareTextSkipsCommonFolders();
-        const bool keyed = !mayCut || dir.path.size() <= MaxKeyedPath;
-        TextSortKey key = keyed ? MakeTextSortKey(dir.path) : TextSortKey();
-        const bool utf8 = !keyed && IsValidUtf8(dir.path);
-        heap_.push({keyed, utf8, std::move(key), std::move(dir)});
+        if (!dir.keyed) {
+            dir.key = KeyOf(dir.name);
+            dir.keyed = true;
+        }
+        heap_.push(std::move(dir));
     }
     TQueuedDir Pop()
     {
-        TQueuedDir dir = std::move(const_cast<Keyed&>(heap_.top()).dir);
+        TQueuedDir dir = std::move(const_cast<TQueuedDir&>(heap_.top()));
         heap_.pop();
         return dir;
     }
 
     std::unordered_set<std::string> mountPoints_;
     std::vector<TQueuedDir> front_;
-    std::priority_queue<Keyed, std::vector<Keyed>, ComesLater> heap_;
+    std::priority_queue<TQueuedDir, std::vector<TQueuedDir>, ComesLater> heap_;
     std::deque<TQueuedDir> fifo_;
 };
 
@@ -350,35 +378,39 @@ void TzkFindFile::ScanTree(const std::string& path)
     TWorkList workList(MountPointsBelow(start, ReadMountTable()));
     TOpenFolders openFolders;
     std::optional<TVolumeId> drive;  // the volume of the start: every folder listed must be on it
-    workList.Add({start, nullptr, 0}, false);
+    workList.Add({nullptr, start, {}, false}, false);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
+        const std::string dirPath = dir.Path();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
         auto listing = std::make_shared<TDirectory>();
         auto folder = std::make_shared<TFolderNode>();
         TDirError failure;
+        folder->path = WithTrailingSeparator(dirPath);
+        folder->key = std::move(dir.key);
         folder->parent = std::move(dir.parent);
         if (!folder->parent) {
-            if (openFolders.Retrying([&] { return listing->Open(dir.path, true); }) == 0)
+            if (openFolders.Retrying([&] { return listing->Open(dirPath, true); }) == 0)
                 drive = listing->Volume();
         } else {
-            folder->name = dir.path.substr(dir.nameStart);
+            folder->nameStart = folder->parent->path.size();
+            folder->depth = folder->parent->depth + 1;
             if (const auto parent = openFolders.HandleOf(folder->parent, failure))
-                openFolders.Retrying([&] { return listing->OpenAt(parent, folder->name.c_str(), &drive.value()); });
+                openFolders.Retrying([&] { return listing->OpenAt(parent, dir.name.c_str(), &drive.value()); });
         }
         if (failure.Code == 0)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
-            Skip(WithTrailingSeparator(dir.path), skOtherDrive, failure.Text);
+            Skip(folder->path, skOtherDrive, failure.Text);
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            AddSubdirectories(workList, dir.path, *listing, folder);
-            ScanDirectory(dir.path, listing, failure);
+            AddSubdirectories(workList, folder->path, *listing, folder);
+            ScanDirectory(dirPath, listing, failure);
         }
         workList.Settle(Sorted);
         if (Aborted)
@@ -389,15 +421,13 @@ void TzkFindFile::ScanTree(const std::string& path)
 void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
                                     const std::shared_ptr<TFolderNode>& folder)
 {
-    const std::string dir = WithTrailingSeparator(path);
     const bool sorted = Sorted;
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
-        std::string sub = dir;
-        sub += listing.Name(i);
-        if (!workList.IsMountPoint(sub))
-            workList.Add({std::move(sub), folder, dir.size()}, sorted);
+        std::string name(listing.Name(i));
+        if (!workList.IsMountPoint(path, name))
+            workList.Add({folder, std::move(name), {}, false}, sorted);
     }
 }
 
