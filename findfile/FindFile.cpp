@@ -20,8 +20,9 @@ namespace {
 // finder's event handler replaces it, and the outer run goes on with the inner one's mask.
 int32_t SearchAttr = 0;
 
-// Folders kept open for reopening their subfolders; beyond this the least recently used are closed.
-constexpr size_t MaxOpenFolders = 128;
+// Folders kept open for reopening their subfolders; beyond this the least recently used are closed. Half
+// the usual limit of 1024 open files: enough for the depth of nearly any tree, so that few are reopened.
+constexpr size_t MaxOpenFolders = 512;
 size_t OpenFolderLimit = MaxOpenFolders;
 
 std::string WithTrailingSeparator(std::string path)
@@ -53,21 +54,32 @@ TNameKey KeyOf(std::string_view name)
     return k;
 }
 
-// A folder the walk has reached: its path and, while it is among the recently used, its open handle.
+// A folder the walk has reached: its name and, while it is among the recently used, its open handle.
 // Queued subfolders keep their parent alive, so that a folder whose handle has been closed is reopened
 // from its nearest open ancestor one name at a time, never by its whole path: no link is followed below
 // the start and no path length limit applies. Its name's key orders its descendants against others.
 struct TzkFindFile::TFolderNode {
     std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
-    std::string path;                     // ending in the separator
-    size_t nameStart = 0;                 // where its name begins in path
+    std::string name;                     // for the start: its path, ending in the separator
+    size_t pathSize = 0;                  // the length of its path, ending in the separator
     size_t depth = 0;                     // 0 for the start
     TNameKey key;
     std::shared_ptr<TDirHandle> handle;
     std::list<std::shared_ptr<TFolderNode>>::iterator recent;
     bool inRecent = false;
 
-    std::string_view Name() const { return std::string_view(path).substr(nameStart, path.size() - nameStart - 1); }
+    // Its path, ending in the separator, made from the names on the way: a node holds no more than its
+    // name, so that deep folders cost no more memory than shallow ones.
+    std::string Path() const
+    {
+        std::string path(pathSize, PathDelim);
+        size_t end = pathSize;
+        for (const TFolderNode* n = this; n; n = n->parent.get()) {
+            end -= n->name.size() + (n->parent ? 1 : 0);
+            n->name.copy(path.data() + end, n->name.size());
+        }
+        return path;
+    }
 };
 
 // A directory still to visit: its name in the folder it is in (for the start: its path), and once the
@@ -78,8 +90,20 @@ struct TzkFindFile::TQueuedDir {
     TNameKey key;
     bool keyed = false;
 
-    // The path as queued: without a trailing separator, except for the start.
-    std::string Path() const { return parent ? parent->path + name : name; }
+    // What follows the folder `below` (nullptr: the whole path, as queued) in its path.
+    std::string PathBelow(const TFolderNode* below) const
+    {
+        std::vector<const TFolderNode*> way;
+        for (const TFolderNode* n = parent.get(); n != below; n = n->parent.get())
+            way.push_back(n);
+        std::string path;
+        for (auto it = way.rbegin(); it != way.rend(); ++it) {
+            path += (*it)->name;
+            if ((*it)->parent)
+                path += PathDelim;
+        }
+        return path + name;
+    }
 };
 
 // The open folders of a walk, least recently used closed first, as bfs keeps its descriptors. When the
@@ -142,7 +166,7 @@ public:
         for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
             std::shared_ptr<TDirHandle> sub;
             Retrying([&] {
-                sub = TDirHandle::OpenSubfolder(*handle, std::string((*it)->Name()).c_str(), &why);
+                sub = TDirHandle::OpenSubfolder(*handle, (*it)->name.c_str(), &why);
                 return sub ? 0 : why.Code;
             });
             if (!sub)
@@ -236,14 +260,14 @@ private:
         const TFolderNode* parent;
         std::string_view name;
         const TNameKey* key;
-        Side Up() const { return {parent->parent.get(), parent->Name(), &parent->key}; }
+        Side Up() const { return {parent->parent.get(), parent->name, &parent->key}; }
     };
 
     static int Compare(const TQueuedDir& a, const TQueuedDir& b)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
         if (!mayCut)
-            return CompareFrom(a, b, 0);
+            return CompareBelow(a, b, nullptr);
         Side x{a.parent.get(), a.name, &a.key}, y{b.parent.get(), b.name, &b.key};
         while (x.parent->depth > y.parent->depth)
             x = x.Up();
@@ -255,7 +279,7 @@ private:
         }
         if (const int r = ComparePrimaries(*x.key, *y.key); r != 0)
             return r;
-        return CompareFrom(a, b, x.parent->path.size());
+        return CompareBelow(a, b, x.parent);
     }
 
     // Where the first levels of two keys differ before either ends, its sign; else 0. The last bytes of a
@@ -275,13 +299,12 @@ private:
         return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
     }
 
-    // The whole paths compared from `cut`, the length of a folder path they share.
-    static int CompareFrom(const TQueuedDir& a, const TQueuedDir& b, size_t cut)
+    // The paths compared by what follows the folder `below` that they share (nullptr: whole).
+    static int CompareBelow(const TQueuedDir& a, const TQueuedDir& b, const TFolderNode* below)
     {
-        const std::string x = a.Path(), y = b.Path();
-        const std::string_view sx = std::string_view(x).substr(cut), sy = std::string_view(y).substr(cut);
-        const int r = CompareText(sx, sy);
-        return r != 0 ? r : sx.compare(sy);
+        const std::string x = a.PathBelow(below), y = b.PathBelow(below);
+        const int r = CompareText(x, y);
+        return r != 0 ? r : x.compare(y);
     }
 
     void Push(TQueuedDir dir)
@@ -381,36 +404,37 @@ void TzkFindFile::ScanTree(const std::string& path)
     workList.Add({nullptr, start, {}, false}, false);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
-        const std::string dirPath = dir.Path();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
         auto listing = std::make_shared<TDirectory>();
         auto folder = std::make_shared<TFolderNode>();
         TDirError failure;
-        folder->path = WithTrailingSeparator(dirPath);
+        folder->name = std::move(dir.name);
         folder->key = std::move(dir.key);
         folder->parent = std::move(dir.parent);
         if (!folder->parent) {
-            if (openFolders.Retrying([&] { return listing->Open(dirPath, true); }) == 0)
+            folder->pathSize = folder->name.size();
+            if (openFolders.Retrying([&] { return listing->Open(folder->name, true); }) == 0)
                 drive = listing->Volume();
         } else {
-            folder->nameStart = folder->parent->path.size();
+            folder->pathSize = folder->parent->pathSize + folder->name.size() + 1;
             folder->depth = folder->parent->depth + 1;
             if (const auto parent = openFolders.HandleOf(folder->parent, failure))
-                openFolders.Retrying([&] { return listing->OpenAt(parent, dir.name.c_str(), &drive.value()); });
+                openFolders.Retrying([&] { return listing->OpenAt(parent, folder->name.c_str(), &drive.value()); });
         }
         if (failure.Code == 0)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
-            Skip(folder->path, skOtherDrive, failure.Text);
+            Skip(folder->Path(), skOtherDrive, failure.Text);
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            AddSubdirectories(workList, folder->path, *listing, folder);
-            ScanDirectory(dirPath, listing, failure);
+            const std::string folderPath = folder->Path();
+            AddSubdirectories(workList, folderPath, *listing, folder);
+            ScanDirectory(folderPath, listing, failure);
         }
         workList.Settle(Sorted);
         if (Aborted)
@@ -433,7 +457,8 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
 
 void TzkFindFile::ScanDirectory(const std::string& path, std::shared_ptr<TDirectory> listing, TDirError failure)
 {
-    const std::string dir = WithTrailingSeparator(path);
+    std::string own;  // the path with its separator, where the caller's lacks one
+    const std::string& dir = !path.empty() && path.back() == PathDelim ? path : (own = WithTrailingSeparator(path));
     if (OnNewPath)
         OnNewPath(this, dir, Aborted);
     if (Aborted)
