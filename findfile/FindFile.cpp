@@ -11,7 +11,6 @@
 #include <deque>
 #include <iterator>
 #include <list>
-#include <queue>
 #include <unordered_set>
 
 namespace {
@@ -42,15 +41,15 @@ void SetOpenFolderLimitForTests(size_t limit)
 // A name's collation key and the length of its first level (the primary weights), which is all that
 // decides most comparisons of two paths.
 struct TNameKey {
-    TextSortKey key;
+    std::string collation;  // the collator's sort key; names equal in it are compared by their paths
     size_t primary = 0;
 };
 
 // A name's key for ordering the work list; ICU ends the first level of a key with the byte 01.
 TNameKey KeyOf(std::string_view name)
 {
-    TNameKey k{MakeTextSortKey(name)};
-    k.primary = std::min(k.key.collation.find('\x01'), k.key.collation.size());
+    TNameKey k{std::move(MakeTextSortKey(name).collation)};
+    k.primary = std::min(k.collation.find('\x01'), k.collation.size());
     return k;
 }
 
@@ -88,23 +87,28 @@ struct TzkFindFile::TQueuedDir {
     std::shared_ptr<TFolderNode> parent;
     std::string name;
     TNameKey key;
-    bool keyed = false;
-
-    // What follows the folder `below` (nullptr: the whole path, as queued) in its path.
-    std::string PathBelow(const TFolderNode* below) const
-    {
-        std::vector<const TFolderNode*> way;
-        for (const TFolderNode* n = parent.get(); n != below; n = n->parent.get())
-            way.push_back(n);
-        std::string path;
-        for (auto it = way.rbegin(); it != way.rend(); ++it) {
-            path += (*it)->name;
-            if ((*it)->parent)
-                path += PathDelim;
-        }
-        return path + name;
-    }
 };
+
+namespace {
+
+// What follows the folder `below` (nullptr: the whole path, as queued) in the path of `name` in `parent`.
+template <typename Node>
+std::string PathBelow(const Node* parent, std::string_view name, const Node* below)
+{
+    std::vector<const Node*> way;
+    for (const Node* n = parent; n != below; n = n->parent.get())
+        way.push_back(n);
+    std::string path;
+    for (auto it = way.rbegin(); it != way.rend(); ++it) {
+        path += (*it)->name;
+        if ((*it)->parent)
+            path += PathDelim;
+    }
+    path += name;
+    return path;
+}
+
+}  // namespace
 
 // The open folders of a walk, least recently used closed first, as bfs keeps its descriptors. When the
 // process runs out of handles, the least recently used half is closed and fewer are kept from then on, so
@@ -194,6 +198,12 @@ private:
 // a sorted part (a heap of collation keys, each made once), then a first-in, first-out part. At the end of
 // each step Settle either sorts it all, as a list sorted after every visit would be, or, once Sorted is
 // off, keeps the list's order as it stands and goes on first in, first out.
+// The directories still to visit, as one list: the folders queued at its front by the current step, then
+// a sorted part, then a first-in, first-out part. At the end of each step Settle either sorts it all, as a
+// list sorted after every visit would be, or, once Sorted is off, keeps the list's order as it stands and
+// goes on first in, first out. The sorted part is a merge of runs: the subfolders of one folder are sorted
+// once, among themselves, and a heap of runs keeps the earliest first, so each visit costs a few
+// comparisons of names, whatever the depth or the width of the tree.
 class TzkFindFile::TWorkList {
 public:
     explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
@@ -210,12 +220,10 @@ public:
     void Settle(bool sorted)
     {
         if (sorted) {
-            for (TQueuedDir& dir : front_)
-                Push(std::move(dir));
-            for (TQueuedDir& dir : fifo_)
-                Push(std::move(dir));
-            front_.clear();
+            std::move(fifo_.begin(), fifo_.end(), std::back_inserter(front_));
             fifo_.clear();
+            if (!front_.empty())
+                Merge();
         } else if (!front_.empty() || !heap_.empty()) {
             std::deque<TQueuedDir> list(std::make_move_iterator(front_.begin()), std::make_move_iterator(front_.end()));
             front_.clear();
@@ -245,30 +253,45 @@ public:
     }
 
 private:
+    // One side of a comparison: an entry's name with its key, in the folder `parent`.
+    struct Side {
+        const TFolderNode* parent;
+        std::string_view name;
+        std::string_view key;
+        size_t primary;
+        Side Up() const { return {parent->parent.get(), parent->name, parent->key.collation, parent->key.primary}; }
+    };
+
+    // Queued folders sorted among themselves; their names and keys in one block of text.
+    struct Run {
+        struct Item {
+            std::shared_ptr<TFolderNode> parent;
+            uint32_t name, nameSize, key, keySize, primary;
+        };
+        std::string text;
+        std::vector<Item> items;
+        size_t next = 0;
+
+        Side SideOf(const Item& i) const
+        {
+            const std::string_view t = text;
+            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
+        }
+        Side Head() const { return SideOf(items[next]); }
+    };
+
     // The queued paths in the order of the line-list comparison of their whole paths; paths that compare
     // equal (differing only in letter case) come in the order of their bytes. Two paths below one folder
     // compare as what follows it does, so the comparison starts at the two names below their nearest
     // common folder: where their first levels differ before either name ends, that decides it, at no cost
     // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
     // follows the common folder is compared whole.
-    struct ComesLater {
-        bool operator()(const TQueuedDir& a, const TQueuedDir& b) const { return Compare(a, b) > 0; }
-    };
-
-    // One side of a comparison: an entry's name with its key, in the folder `parent`.
-    struct Side {
-        const TFolderNode* parent;
-        std::string_view name;
-        const TNameKey* key;
-        Side Up() const { return {parent->parent.get(), parent->name, &parent->key}; }
-    };
-
-    static int Compare(const TQueuedDir& a, const TQueuedDir& b)
+    static int Compare(const Side& a, const Side& b)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
         if (!mayCut)
             return CompareBelow(a, b, nullptr);
-        Side x{a.parent.get(), a.name, &a.key}, y{b.parent.get(), b.name, &b.key};
+        Side x = a, y = b;
         while (x.parent->depth > y.parent->depth)
             x = x.Up();
         while (y.parent->depth > x.parent->depth)
@@ -277,7 +300,7 @@ private:
             x = x.Up();
             y = y.Up();
         }
-        if (const int r = ComparePrimaries(*x.key, *y.key); r != 0)
+        if (const int r = ComparePrimaries(x, y); r != 0)
             return r;
         return CompareBelow(a, b, x.parent);
     }
@@ -285,46 +308,71 @@ private:
     // Where the first levels of two keys differ before either ends, its sign; else 0. The last bytes of a
     // level may stand for how its text ends (ICU closes a run of compressed weights there), which a longer
     // text holding it would encode otherwise: a difference there does not decide.
-    static int ComparePrimaries(const TNameKey& a, const TNameKey& b)
+    static int ComparePrimaries(const Side& a, const Side& b)
     {
         constexpr size_t EndBytes = 2;
         const size_t n = std::min(a.primary, b.primary);
         if (n <= EndBytes)
             return 0;
         const auto m =
-            std::mismatch(a.key.collation.begin(), a.key.collation.begin() + static_cast<ptrdiff_t>(n - EndBytes),
-                          b.key.collation.begin());
-        if (m.first == a.key.collation.begin() + static_cast<ptrdiff_t>(n - EndBytes))
+            std::mismatch(a.key.begin(), a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes), b.key.begin());
+        if (m.first == a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes))
             return 0;
         return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
     }
 
     // The paths compared by what follows the folder `below` that they share (nullptr: whole).
-    static int CompareBelow(const TQueuedDir& a, const TQueuedDir& b, const TFolderNode* below)
+    static int CompareBelow(const Side& a, const Side& b, const TFolderNode* below)
     {
-        const std::string x = a.PathBelow(below), y = b.PathBelow(below);
+        const std::string x = PathBelow(a.parent, a.name, below), y = PathBelow(b.parent, b.name, below);
         const int r = CompareText(x, y);
         return r != 0 ? r : x.compare(y);
     }
 
-    void Push(TQueuedDir dir)
+    // The front part (and what was first in, first out) as one run of its own.
+    void Merge()
     {
-        if (!dir.keyed) {
-            dir.key = KeyOf(dir.name);
-            dir.keyed = true;
+        auto run = std::make_unique<Run>();
+        run->items.reserve(front_.size());
+        for (TQueuedDir& dir : front_) {
+            const TNameKey key = KeyOf(dir.name);
+            const auto at = static_cast<uint32_t>(run->text.size());
+            run->text += dir.name;
+            run->text += key.collation;
+            run->items.push_back({std::move(dir.parent), at, static_cast<uint32_t>(dir.name.size()),
+                                  at + static_cast<uint32_t>(dir.name.size()),
+                                  static_cast<uint32_t>(key.collation.size()), static_cast<uint32_t>(key.primary)});
         }
-        heap_.push(std::move(dir));
+        front_.clear();
+        const Run& r = *run;
+        std::sort(run->items.begin(), run->items.end(),
+                  [&r](const Run::Item& a, const Run::Item& b) { return Compare(r.SideOf(a), r.SideOf(b)) < 0; });
+        heap_.push_back(std::move(run));
+        std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
     }
+
+    static bool RunComesLater(const std::unique_ptr<Run>& a, const std::unique_ptr<Run>& b)
+    {
+        return Compare(a->Head(), b->Head()) > 0;
+    }
+
     TQueuedDir Pop()
     {
-        TQueuedDir dir = std::move(const_cast<TQueuedDir&>(heap_.top()));
-        heap_.pop();
+        std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
+        Run& run = *heap_.back();
+        Run::Item& item = run.items[run.next++];
+        const Side side = run.SideOf(item);
+        TQueuedDir dir{std::move(item.parent), std::string(side.name), {std::string(side.key), side.primary}};
+        if (run.next == run.items.size())
+            heap_.pop_back();
+        else
+            std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
         return dir;
     }
 
     std::unordered_set<std::string> mountPoints_;
     std::vector<TQueuedDir> front_;
-    std::priority_queue<TQueuedDir, std::vector<TQueuedDir>, ComesLater> heap_;
+    std::vector<std::unique_ptr<Run>> heap_;
     std::deque<TQueuedDir> fifo_;
 };
 
@@ -401,7 +449,7 @@ void TzkFindFile::ScanTree(const std::string& path)
     TWorkList workList(MountPointsBelow(start, ReadMountTable()));
     TOpenFolders openFolders;
     std::optional<TVolumeId> drive;  // the volume of the start: every folder listed must be on it
-    workList.Add({nullptr, start, {}, false}, false);
+    workList.Add({nullptr, start, {}}, false);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
@@ -451,7 +499,7 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
             continue;
         std::string name(listing.Name(i));
         if (!workList.IsMountPoint(path, name))
-            workList.Add({folder, std::move(name), {}, false}, sorted);
+            workList.Add({folder, std::move(name), {}}, sorted);
     }
 }
 
