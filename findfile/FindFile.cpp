@@ -209,24 +209,32 @@ public:
     explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
 
     // Sorted: queued at the front, in the order of the search; unsorted: at the end.
-    void Add(TQueuedDir dir, bool sorted)
+    void Add(const std::shared_ptr<TFolderNode>& parent, std::string_view name, bool sorted)
     {
-        if (sorted)
-            front_.push_back(std::move(dir));
-        else
-            fifo_.push_back(std::move(dir));
+        if (!sorted) {
+            fifo_.push_back({parent, std::string(name), {}});
+            return;
+        }
+        if (!front_)
+            front_ = std::make_unique<Run>();
+        front_->items.push_back(
+            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0});
+        front_->text += name;
     }
 
     void Settle(bool sorted)
     {
         if (sorted) {
-            std::move(fifo_.begin(), fifo_.end(), std::back_inserter(front_));
+            for (TQueuedDir& dir : fifo_)
+                Add(dir.parent, dir.name, true);
             fifo_.clear();
-            if (!front_.empty())
+            if (front_)
                 Merge();
-        } else if (!front_.empty() || !heap_.empty()) {
-            std::deque<TQueuedDir> list(std::make_move_iterator(front_.begin()), std::make_move_iterator(front_.end()));
-            front_.clear();
+        } else if (front_ || !heap_.empty()) {
+            std::deque<TQueuedDir> list;
+            for (size_t i = 0; front_ && i < front_->items.size(); ++i)
+                list.push_back(front_->Queued(i));
+            front_.reset();
             while (!heap_.empty())
                 list.push_back(Pop());
             std::move(fifo_.begin(), fifo_.end(), std::back_inserter(list));
@@ -234,7 +242,7 @@ public:
         }
     }
 
-    bool Empty() const { return front_.empty() && heap_.empty() && fifo_.empty(); }
+    bool Empty() const { return !front_ && heap_.empty() && fifo_.empty(); }
 
     // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
@@ -278,6 +286,12 @@ private:
             return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
         }
         Side Head() const { return SideOf(items[next]); }
+        // Item i as a queued directory, its parent handed over.
+        TQueuedDir Queued(size_t i)
+        {
+            const Side side = SideOf(items[i]);
+            return {std::move(items[i].parent), std::string(side.name), {std::string(side.key), side.primary}};
+        }
     };
 
     // The queued paths in the order of the line-list comparison of their whole paths; paths that compare
@@ -329,21 +343,17 @@ private:
         return r != 0 ? r : x.compare(y);
     }
 
-    // The front part (and what was first in, first out) as one run of its own.
+    // The front part, keyed and sorted, as one run of its own.
     void Merge()
     {
-        auto run = std::make_unique<Run>();
-        run->items.reserve(front_.size());
-        for (TQueuedDir& dir : front_) {
-            const TNameKey key = KeyOf(dir.name);
-            const auto at = static_cast<uint32_t>(run->text.size());
-            run->text += dir.name;
+        std::unique_ptr<Run> run = std::move(front_);
+        for (Run::Item& item : run->items) {
+            const TNameKey key = KeyOf(std::string_view(run->text).substr(item.name, item.nameSize));
+            item.key = static_cast<uint32_t>(run->text.size());
+            item.keySize = static_cast<uint32_t>(key.collation.size());
+            item.primary = static_cast<uint32_t>(key.primary);
             run->text += key.collation;
-            run->items.push_back({std::move(dir.parent), at, static_cast<uint32_t>(dir.name.size()),
-                                  at + static_cast<uint32_t>(dir.name.size()),
-                                  static_cast<uint32_t>(key.collation.size()), static_cast<uint32_t>(key.primary)});
         }
-        front_.clear();
         const Run& r = *run;
         std::sort(run->items.begin(), run->items.end(),
                   [&r](const Run::Item& a, const Run::Item& b) { return Compare(r.SideOf(a), r.SideOf(b)) < 0; });
@@ -360,9 +370,7 @@ private:
     {
         std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
         Run& run = *heap_.back();
-        Run::Item& item = run.items[run.next++];
-        const Side side = run.SideOf(item);
-        TQueuedDir dir{std::move(item.parent), std::string(side.name), {std::string(side.key), side.primary}};
+        TQueuedDir dir = run.Queued(run.next++);
         if (run.next == run.items.size())
             heap_.pop_back();
         else
@@ -371,7 +379,7 @@ private:
     }
 
     std::unordered_set<std::string> mountPoints_;
-    std::vector<TQueuedDir> front_;
+    std::unique_ptr<Run> front_;  // none while nothing is queued at the front
     std::vector<std::unique_ptr<Run>> heap_;
     std::deque<TQueuedDir> fifo_;
 };
@@ -449,7 +457,7 @@ void TzkFindFile::ScanTree(const std::string& path)
     TWorkList workList(MountPointsBelow(start, ReadMountTable()));
     TOpenFolders openFolders;
     std::optional<TVolumeId> drive;  // the volume of the start: every folder listed must be on it
-    workList.Add({nullptr, start, {}}, false);
+    workList.Add(nullptr, start, false);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
@@ -497,9 +505,9 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
-        std::string name(listing.Name(i));
+        const std::string_view name = listing.Name(i);
         if (!workList.IsMountPoint(path, name))
-            workList.Add({folder, std::move(name), {}}, sorted);
+            workList.Add(folder, name, sorted);
     }
 }
 
