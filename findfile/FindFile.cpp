@@ -10,7 +10,6 @@
 #include <optional>
 #include <deque>
 #include <iterator>
-#include <list>
 #include <unordered_set>
 
 namespace {
@@ -53,6 +52,32 @@ TNameKey KeyOf(std::string_view name)
     return k;
 }
 
+// The folders whose handles a walk keeps, most recently used first, linked through the folders
+// themselves, so that keeping one allocates nothing and a folder that goes leaves the list.
+template <typename Node>
+struct TRecentList {
+    Node* newest = nullptr;
+    Node* oldest = nullptr;
+    size_t size = 0;
+
+    void PushFront(Node* n)
+    {
+        n->older = newest;
+        n->newer = nullptr;
+        (newest ? newest->newer : oldest) = n;
+        newest = n;
+        n->recentList = this;
+        ++size;
+    }
+    void Unlink(Node* n)
+    {
+        (n->newer ? n->newer->older : newest) = n->older;
+        (n->older ? n->older->newer : oldest) = n->newer;
+        n->recentList = nullptr;
+        --size;
+    }
+};
+
 // A folder the walk has reached: its name and, while it is among the recently used, its open handle.
 // Queued subfolders keep their parent alive, so that a folder whose handle has been closed is reopened
 // from its nearest open ancestor one name at a time, never by its whole path: no link is followed below
@@ -64,8 +89,19 @@ struct TzkFindFile::TFolderNode {
     size_t depth = 0;                     // 0 for the start
     TNameKey key;
     std::shared_ptr<TDirHandle> handle;
-    std::list<std::shared_ptr<TFolderNode>>::iterator recent;
-    bool inRecent = false;
+    // Among the recently used while recentList is set; a folder lives while a folder below it is queued.
+    TFolderNode* newer = nullptr;
+    TFolderNode* older = nullptr;
+    TRecentList<TFolderNode>* recentList = nullptr;
+
+    TFolderNode() = default;
+    TFolderNode(const TFolderNode&) = delete;
+    TFolderNode& operator=(const TFolderNode&) = delete;
+    ~TFolderNode()
+    {
+        if (recentList)
+            recentList->Unlink(this);
+    }
 
     // Its path, ending in the separator, made from the names on the way: a node holds no more than its
     // name, so that deep folders cost no more memory than shallow ones.
@@ -121,12 +157,10 @@ public:
         node->handle = std::move(handle);
         if (!node->parent)
             return;  // the start is never closed: it is the one folder reached by its caller's path
-        if (node->inRecent)
-            recent_.erase(node->recent);
-        recent_.push_front(node);
-        node->recent = recent_.begin();
-        node->inRecent = true;
-        while (recent_.size() > limit_)
+        if (node->recentList)
+            recent_.Unlink(node.get());
+        recent_.PushFront(node.get());
+        while (recent_.size > limit_)
             CloseOldest();
     }
 
@@ -134,11 +168,11 @@ public:
     // too), and keeps at most half as many from now on; false when there is none left to close.
     bool CloseSome()
     {
-        if (recent_.empty())
+        if (recent_.size == 0)
             return false;
-        const size_t keep = recent_.size() / 2;
+        const size_t keep = recent_.size / 2;
         limit_ = std::max<size_t>(1, keep);
-        while (recent_.size() > keep)
+        while (recent_.size > keep)
             CloseOldest();
         return true;
     }
@@ -184,13 +218,12 @@ public:
 private:
     void CloseOldest()
     {
-        const std::shared_ptr<TFolderNode> oldest = recent_.back();
-        recent_.pop_back();
-        oldest->inRecent = false;
+        TFolderNode* oldest = recent_.oldest;
+        recent_.Unlink(oldest);
         oldest->handle.reset();
     }
 
-    std::list<std::shared_ptr<TFolderNode>> recent_;
+    TRecentList<TFolderNode> recent_;
     size_t limit_ = OpenFolderLimit;
 };
 
@@ -454,8 +487,8 @@ void TzkFindFile::Skip(const std::string& path, TSkipKind kind, const std::strin
 void TzkFindFile::ScanTree(const std::string& path)
 {
     const std::string start = WithTrailingSeparator(path);
+    TOpenFolders openFolders;  // first made, last gone: the folders of the work list leave it as they go
     TWorkList workList(MountPointsBelow(start, ReadMountTable()));
-    TOpenFolders openFolders;
     std::optional<TVolumeId> drive;  // the volume of the start: every folder listed must be on it
     workList.Add(nullptr, start, false);
     while (!workList.Empty()) {
