@@ -85,7 +85,8 @@ struct TRecentList {
 struct TzkFindFile::TFolderNode {
     std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
     std::string name;                     // for the start: its path, ending in the separator
-    size_t pathSize = 0;                  // the length of its path, ending in the separator
+    std::string path;                     // ending in the separator; kept only while pending is not 0
+    size_t pending = 0;                   // its subfolders still queued
     size_t depth = 0;                     // 0 for the start
     TNameKey key;
     std::shared_ptr<TDirHandle> handle;
@@ -101,19 +102,6 @@ struct TzkFindFile::TFolderNode {
     {
         if (recentList)
             recentList->Unlink(this);
-    }
-
-    // Its path, ending in the separator, made from the names on the way: a node holds no more than its
-    // name, so that deep folders cost no more memory than shallow ones.
-    std::string Path() const
-    {
-        std::string path(pathSize, PathDelim);
-        size_t end = pathSize;
-        for (const TFolderNode* n = this; n; n = n->parent.get()) {
-            end -= n->name.size() + (n->parent ? 1 : 0);
-            n->name.copy(path.data() + end, n->name.size());
-        }
-        return path;
     }
 };
 
@@ -502,11 +490,19 @@ void TzkFindFile::ScanTree(const std::string& path)
         folder->key = std::move(dir.key);
         folder->parent = std::move(dir.parent);
         if (!folder->parent) {
-            folder->pathSize = folder->name.size();
+            folder->path = folder->name;
             if (openFolders.Retrying([&] { return listing->Open(folder->name, true); }) == 0)
                 drive = listing->Volume();
         } else {
-            folder->pathSize = folder->parent->pathSize + folder->name.size() + 1;
+            TFolderNode& parent = *folder->parent;
+            folder->path.reserve(parent.path.size() + folder->name.size() + 1);
+            folder->path += parent.path;
+            folder->path += folder->name;
+            folder->path += PathDelim;
+            // Only a folder with subfolders still to visit needs its path: paths kept for every folder
+            // on the way would take memory in the square of the depth.
+            if (--parent.pending == 0)
+                std::string().swap(parent.path);
             folder->depth = folder->parent->depth + 1;
             if (const auto parent = openFolders.HandleOf(folder->parent, failure))
                 openFolders.Retrying([&] { return listing->OpenAt(parent, folder->name.c_str(), &drive.value()); });
@@ -515,15 +511,14 @@ void TzkFindFile::ScanTree(const std::string& path)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
-            Skip(folder->Path(), skOtherDrive, failure.Text);
+            Skip(folder->path, skOtherDrive, failure.Text);
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            const std::string folderPath = folder->Path();
-            AddSubdirectories(workList, folderPath, *listing, folder);
-            ScanDirectory(folderPath, listing, failure);
+            AddSubdirectories(workList, folder->path, *listing, folder);
+            ScanDirectory(folder->path, listing, failure);
         }
         workList.Settle(Sorted);
         if (Aborted)
@@ -539,8 +534,10 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
         if (!listing.IsSubdirectory(i))
             continue;
         const std::string_view name = listing.Name(i);
-        if (!workList.IsMountPoint(path, name))
+        if (!workList.IsMountPoint(path, name)) {
             workList.Add(folder, name, sorted);
+            ++folder->pending;
+        }
     }
 }
 
