@@ -479,11 +479,13 @@ void TzkFindFile::ScanTree(const std::string& path)
     TWorkList workList(MountPointsBelow(start, ReadMountTable()));
     std::optional<TVolumeId> drive;  // the volume of the start: every folder listed must be on it
     workList.Add(nullptr, start, false);
+    // One listing serves folder after folder, its room for names reused.
+    const auto reused = std::make_shared<TDirectory>();
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
-        auto listing = std::make_shared<TDirectory>();
+        std::shared_ptr<TDirectory> listing = reused;
         auto folder = std::make_shared<TFolderNode>();
         TDirError failure;
         folder->name = std::move(dir.name);
@@ -520,6 +522,7 @@ void TzkFindFile::ScanTree(const std::string& path)
             AddSubdirectories(workList, folder->path, *listing, folder);
             ScanDirectory(folder->path, listing, failure);
         }
+        reused->Close();
         workList.Settle(Sorted);
         if (Aborted)
             break;

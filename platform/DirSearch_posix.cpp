@@ -147,6 +147,12 @@ int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* na
     return Read(fd);
 }
 
+void TDirectory::Close()
+{
+    handle_.reset();
+    fd_ = -1;
+}
+
 std::optional<TVolumeId> TDirectory::Volume()
 {
     std::optional<TVolumeId> volume = VolumeOf(fd_);

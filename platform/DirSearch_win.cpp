@@ -140,6 +140,11 @@ void TDirectory::Fail(const TDirError& error)
     sizes_.clear();
 }
 
+void TDirectory::Close()
+{
+    handle_.reset();
+}
+
 int TDirectory::Open(const std::string& path, bool followLink)
 {
     const std::string folder = path.empty() ? "." : path;
