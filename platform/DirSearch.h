@@ -193,8 +193,9 @@ public:
 private:
     bool matchesAll_ = false;
     bool ascii_ = true;
-    std::string asciiUpper_;  // the mask upper-cased, when it is all ASCII
-    std::u32string upper_;    // the mask as upper-cased code points
+    std::string mask_;
+    std::string asciiUpper_;                       // the mask upper-cased, when it is all ASCII
+    mutable std::optional<std::u32string> upper_;  // the mask as upper-cased code points, once a name needs them
 };
 
 // One name against one mask.

@@ -306,7 +306,9 @@ TNameMask::TNameMask(std::string_view mask)
     if (ascii_)
         for (char c : mask)
             asciiUpper_.push_back(AsciiUpper(c));
-    upper_ = UpperCodePoints(mask);
+    else
+        upper_ = UpperCodePoints(mask);
+    mask_ = mask;
 }
 
 bool TNameMask::Matches(std::string_view name) const
@@ -315,7 +317,9 @@ bool TNameMask::Matches(std::string_view name) const
         return true;
     if (ascii_ && IsAscii(name))
         return Glob(std::string_view(asciiUpper_), name, AsciiUpper);
-    return Glob(upper_, UpperCodePoints(name), [](char32_t c) { return c; });
+    if (!upper_)
+        upper_ = UpperCodePoints(mask_);
+    return Glob(*upper_, UpperCodePoints(name), [](char32_t c) { return c; });
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask)

@@ -303,7 +303,7 @@ TNameMask::TNameMask(std::string_view mask)
 
 bool TNameMask::Matches(std::string_view name) const
 {
-    return matchesAll_ || Glob(upper_, UpperCodePoints(name));
+    return matchesAll_ || Glob(*upper_, UpperCodePoints(name));
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask)
