@@ -37,18 +37,19 @@ void SetOpenFolderLimitForTests(size_t limit)
     OpenFolderLimit = limit == 0 ? MaxOpenFolders : limit;
 }
 
-// A name's collation key and the length of its first level (the primary weights), which is all that
-// decides most comparisons of two paths.
+// The first level (the primary weights) of a name's collation key, which is all that decides most
+// comparisons of two paths; the paths themselves decide the rest.
 struct TNameKey {
-    std::string collation;  // the collator's sort key; names equal in it are compared by their paths
-    size_t primary = 0;
+    std::string collation;
+    size_t primary = 0;  // its length
 };
 
 // A name's key for ordering the work list; ICU ends the first level of a key with the byte 01.
 TNameKey KeyOf(std::string_view name)
 {
     TNameKey k{std::move(MakeTextSortKey(name).collation)};
-    k.primary = std::min(k.collation.find('\x01'), k.collation.size());
+    k.collation.resize(std::min(k.collation.find('\x01'), k.collation.size()));
+    k.primary = k.collation.size();
     return k;
 }
 
