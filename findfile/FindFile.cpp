@@ -3,14 +3,14 @@
 #include "DirSearch.h"
 #include "MountTable.h"
 #include "TextCompare.h"
-#include "Utf8.h"
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
 #include <deque>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -164,6 +164,36 @@ public:
         while (recent_.size > keep)
             CloseOldest();
         return true;
+    }
+
+    // The folder `dir` as reached by the walk, its entries read into `listing`; `failure` says why they could
+    // not be, when they could not. The start's read sets `drive`, which every other folder must be on.
+    std::shared_ptr<TFolderNode> Enter(TQueuedDir dir, TDirectory& listing, std::optional<TVolumeId>& drive,
+                                       TDirError& failure)
+    {
+        auto folder = std::make_shared<TFolderNode>();
+        folder->name = std::move(dir.name);
+        folder->key = std::move(dir.key);
+        folder->parent = std::move(dir.parent);
+        if (!folder->parent) {
+            folder->path = folder->name;
+            if (Retrying([&] { return listing.Open(folder->name, true); }) == 0)
+                drive = listing.Volume();
+            return folder;
+        }
+        TFolderNode& parent = *folder->parent;
+        folder->path.reserve(parent.path.size() + folder->name.size() + 1);
+        folder->path += parent.path;
+        folder->path += folder->name;
+        folder->path += PathDelim;
+        folder->depth = parent.depth + 1;
+        // Only a folder with subfolders still to visit needs its path: paths kept for every folder on the
+        // way would take memory in the square of the depth.
+        if (--parent.pending == 0)
+            std::string().swap(parent.path);
+        if (const auto handle = HandleOf(folder->parent, failure))
+            Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
+        return folder;
     }
 
     // Runs `open` (which answers a TDirError code) again while it runs out of handles and some can be closed.
@@ -487,29 +517,8 @@ void TzkFindFile::ScanTree(const std::string& path)
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
         std::shared_ptr<TDirectory> listing = reused;
-        auto folder = std::make_shared<TFolderNode>();
         TDirError failure;
-        folder->name = std::move(dir.name);
-        folder->key = std::move(dir.key);
-        folder->parent = std::move(dir.parent);
-        if (!folder->parent) {
-            folder->path = folder->name;
-            if (openFolders.Retrying([&] { return listing->Open(folder->name, true); }) == 0)
-                drive = listing->Volume();
-        } else {
-            TFolderNode& parent = *folder->parent;
-            folder->path.reserve(parent.path.size() + folder->name.size() + 1);
-            folder->path += parent.path;
-            folder->path += folder->name;
-            folder->path += PathDelim;
-            // Only a folder with subfolders still to visit needs its path: paths kept for every folder
-            // on the way would take memory in the square of the depth.
-            if (--parent.pending == 0)
-                std::string().swap(parent.path);
-            folder->depth = folder->parent->depth + 1;
-            if (const auto parent = openFolders.HandleOf(folder->parent, failure))
-                openFolders.Retrying([&] { return listing->OpenAt(parent, folder->name.c_str(), &drive.value()); });
-        }
+        const std::shared_ptr<TFolderNode> folder = openFolders.Enter(std::move(dir), *listing, drive, failure);
         if (failure.Code == 0)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
