@@ -42,6 +42,7 @@ void SetOpenFolderLimitForTests(size_t limit)
 struct TNameKey {
     std::string collation;
     size_t primary = 0;  // its length
+    bool made = false;   // keys are made when a comparison first needs them
 };
 
 // A name's key for ordering the work list; ICU ends the first level of a key with the byte 01.
@@ -50,6 +51,7 @@ TNameKey KeyOf(std::string_view name)
     TNameKey k{std::move(MakeTextSortKey(name).collation)};
     k.collation.resize(std::min(k.collation.find('\x01'), k.collation.size()));
     k.primary = k.collation.size();
+    k.made = true;
     return k;
 }
 
@@ -89,12 +91,20 @@ struct TzkFindFile::TFolderNode {
     std::string path;                     // ending in the separator; kept only while pending is not 0
     size_t pending = 0;                   // its subfolders still queued
     size_t depth = 0;                     // 0 for the start
-    TNameKey key;
+    mutable TNameKey key;                 // see Key()
     std::shared_ptr<TDirHandle> handle;
     // Among the recently used while recentList is set; a folder lives while a folder below it is queued.
     TFolderNode* newer = nullptr;
     TFolderNode* older = nullptr;
     TRecentList<TFolderNode>* recentList = nullptr;
+
+    // Its name's key, made once a comparison needs it.
+    const TNameKey& Key() const
+    {
+        if (!key.made)
+            key = KeyOf(name);
+        return key;
+    }
 
     TFolderNode() = default;
     TFolderNode(const TFolderNode&) = delete;
@@ -319,7 +329,11 @@ private:
         std::string_view name;
         std::string_view key;
         size_t primary;
-        Side Up() const { return {parent->parent.get(), parent->name, parent->key.collation, parent->key.primary}; }
+        Side Up() const
+        {
+            const TNameKey& key = parent->Key();
+            return {parent->parent.get(), parent->name, key.collation, key.primary};
+        }
     };
 
     // Queued folders sorted among themselves; their names and keys in one block of text.
@@ -331,18 +345,37 @@ private:
         std::string text;
         std::vector<Item> items;
         size_t next = 0;
+        bool keyed = false;  // a lone folder is keyed only once it is compared with another run's
 
         Side SideOf(const Item& i) const
         {
             const std::string_view t = text;
             return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
         }
-        Side Head() const { return SideOf(items[next]); }
+        // The first item not yet taken, keyed. Keying appends to the text, so it is done only here: two
+        // sides compared come from two runs, or from one run already keyed whole.
+        Side Head()
+        {
+            if (!keyed)
+                MakeKeys();
+            return SideOf(items[next]);
+        }
+        void MakeKeys()
+        {
+            for (Item& item : items) {
+                const TNameKey key = KeyOf(std::string_view(text).substr(item.name, item.nameSize));
+                item.key = static_cast<uint32_t>(text.size());
+                item.keySize = static_cast<uint32_t>(key.collation.size());
+                item.primary = static_cast<uint32_t>(key.primary);
+                text += key.collation;
+            }
+            keyed = true;
+        }
         // Item i as a queued directory, its parent handed over.
         TQueuedDir Queued(size_t i)
         {
             const Side side = SideOf(items[i]);
-            return {std::move(items[i].parent), std::string(side.name), {std::string(side.key), side.primary}};
+            return {std::move(items[i].parent), std::string(side.name), {std::string(side.key), side.primary, keyed}};
         }
     };
 
@@ -399,13 +432,8 @@ private:
     void Merge()
     {
         std::unique_ptr<Run> run = std::move(front_);
-        for (Run::Item& item : run->items) {
-            const TNameKey key = KeyOf(std::string_view(run->text).substr(item.name, item.nameSize));
-            item.key = static_cast<uint32_t>(run->text.size());
-            item.keySize = static_cast<uint32_t>(key.collation.size());
-            item.primary = static_cast<uint32_t>(key.primary);
-            run->text += key.collation;
-        }
+        if (run->items.size() > 1)
+            run->MakeKeys();
         const Run& r = *run;
         std::sort(run->items.begin(), run->items.end(),
                   [&r](const Run::Item& a, const Run::Item& b) { return Compare(r.SideOf(a), r.SideOf(b)) < 0; });
