@@ -1,5 +1,6 @@
 // Runs the finder once over a folder with the main window's settings and handlers' work, for bench/run.
-// Usage: findfile_bench DIRECTORY [--list]   (--list prints every path found, one per line)
+// Usage: findfile_bench DIRECTORY [--list|--visits]   (--list prints every path found, one per line;
+// --visits every folder visited, in order, then the paths found)
 #include "FindFile.h"
 
 #include <cstdio>
@@ -18,16 +19,22 @@ int main(int argc, char** argv)
     finder.StrictRO = true;
     finder.Directory = argv[1];
 
+    const bool list = argc > 2 && std::strcmp(argv[2], "--list") == 0;
+    const bool visits = argc > 2 && std::strcmp(argv[2], "--visits") == 0;
     int position = 0;  // the progress bar of the main window
     TMemoLines found;  // its found-file list
-    finder.OnNewPath = [&](TObject*, const std::string&, bool&) { position = position == 10000 ? 0 : position + 1; };
+    finder.OnNewPath = [&](TObject*, const std::string& path, bool&) {
+        position = position == 10000 ? 0 : position + 1;
+        if (visits)
+            std::printf("%s\n", path.c_str());
+    };
     finder.AfterExecute = [&](TObject*) {
         for (int i = 0; i < finder.Files->Count(); ++i)
             found.Add(finder.Files->Strings(i));
     };
     finder.Execute();
 
-    if (argc > 2 && std::strcmp(argv[2], "--list") == 0)
+    if (list || visits)
         for (int i = 0; i < found.Count(); ++i)
             std::printf("%s\n", found.Strings(i).c_str());
     else

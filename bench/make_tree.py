@@ -3,6 +3,8 @@
 
 Usage: make_tree.py DIRECTORY DIRS          a wide tree of DIRS folders
        make_tree.py DIRECTORY chain DIRS    one chain of DIRS nested folders, a prefs.js at the bottom
+       make_tree.py DIRECTORY flat ENTRIES  one folder of ENTRIES entries, files and empty folders mixed,
+                                            a prefs.js among them
        make_tree.py DIRECTORY deep DIRS     DIRS folders at depth 100 to 300 with long names, so that their
                                             paths pass 4096 bytes; a prefs.js in about one folder in 100
 
@@ -151,6 +153,20 @@ def build_deep(top, dirs):
     inside.close()
 
 
+def build_flat(top, entries):
+    """Names of varied length in mixed case; about one entry in three is a folder."""
+    rng = random.Random(entries)
+    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    for i in range(entries - 1):
+        name = child_name(rng, i) + "_%d" % i
+        if rng.random() < 0.33:
+            os.mkdir(name, dir_fd=fd)
+        else:
+            os.close(os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd))
+    Inside.prefs(None, fd)
+    os.close(fd)
+
+
 def main():
     top = sys.argv[1]
     kind, dirs = ("wide", int(sys.argv[2])) if len(sys.argv) == 3 else (sys.argv[2], int(sys.argv[3]))
@@ -160,7 +176,7 @@ def main():
     if os.path.exists(top):
         os.system("chmod -R u+w '%s' && rm -rf '%s'" % (top, top))
     os.makedirs(top)
-    {"wide": build, "chain": build_chain, "deep": build_deep}[kind](top, dirs)
+    {"wide": build, "chain": build_chain, "deep": build_deep, "flat": build_flat}[kind](top, dirs)
     with open(stamp, "w") as f:
         f.write(VERSION)
 

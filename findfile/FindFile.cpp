@@ -3,16 +3,14 @@
 #include "DirSearch.h"
 #include "MountTable.h"
 #include "TextCompare.h"
-#include "Utf8.h"
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
 #include <deque>
 #include <iterator>
-#include <list>
-#include <queue>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -20,11 +18,10 @@ namespace {
 // finder's event handler replaces it, and the outer run goes on with the inner one's mask.
 int32_t SearchAttr = 0;
 
-// Folders kept open for reopening their subfolders; beyond this the least recently used are closed.
-constexpr size_t MaxOpenFolders = 128;
-
-// Paths longer than this are sorted without a collation key.
-constexpr size_t MaxKeyedPath = 256;
+// Folders kept open for reopening their subfolders; beyond this the least recently used are closed. Half
+// the usual limit of 1024 open files: enough for the depth of nearly any tree, so that few are reopened.
+constexpr size_t MaxOpenFolders = 512;
+size_t OpenFolderLimit = MaxOpenFolders;
 
 std::string WithTrailingSeparator(std::string path)
 {
@@ -35,24 +32,118 @@ std::string WithTrailingSeparator(std::string path)
 
 }  // namespace
 
-// A folder the walk has reached: its name in its parent and, while it is among the recently used, its open
-// handle. Queued subfolders keep their parent alive, so that a folder whose handle has been closed is
-// reopened from its nearest open ancestor one name at a time, never by its whole path: no link is followed
-// below the start and no path length limit applies.
-struct TzkFindFile::TFolderNode {
-    std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
-    std::string name;
-    std::shared_ptr<TDirHandle> handle;
-    std::list<std::shared_ptr<TFolderNode>>::iterator recent;
-    bool inRecent = false;
+void SetOpenFolderLimitForTests(size_t limit)
+{
+    OpenFolderLimit = limit == 0 ? MaxOpenFolders : limit;
+}
+
+// The first level (the primary weights) of a name's collation key, which is all that decides most
+// comparisons of two paths; the paths themselves decide the rest.
+struct TNameKey {
+    std::string collation;
+    size_t primary = 0;  // its length
+    bool made = false;   // keys are made when a comparison first needs them
 };
 
-// A directory still to visit: its path as queued and the folder it is in, its name starting at nameStart.
-struct TzkFindFile::TQueuedDir {
-    std::string path;
-    std::shared_ptr<TFolderNode> parent;
-    size_t nameStart = 0;
+// A name's key for ordering the work list; ICU ends the first level of a key with the byte 01.
+TNameKey KeyOf(std::string_view name)
+{
+    TNameKey k{std::move(MakeTextSortKey(name).collation)};
+    k.collation.resize(std::min(k.collation.find('\x01'), k.collation.size()));
+    k.primary = k.collation.size();
+    k.made = true;
+    return k;
+}
+
+// The folders whose handles a walk keeps, most recently used first, linked through the folders
+// themselves, so that keeping one allocates nothing and a folder that goes leaves the list.
+template <typename Node>
+struct TRecentList {
+    Node* newest = nullptr;
+    Node* oldest = nullptr;
+    size_t size = 0;
+
+    void PushFront(Node* n)
+    {
+        n->older = newest;
+        n->newer = nullptr;
+        (newest ? newest->newer : oldest) = n;
+        newest = n;
+        n->recentList = this;
+        ++size;
+    }
+    void Unlink(Node* n)
+    {
+        (n->newer ? n->newer->older : newest) = n->older;
+        (n->older ? n->older->newer : oldest) = n->newer;
+        n->recentList = nullptr;
+        --size;
+    }
 };
+
+// A folder the walk has reached: its name and, while it is among the recently used, its open handle.
+// Queued subfolders keep their parent alive, so that a folder whose handle has been closed is reopened
+// from its nearest open ancestor one name at a time, never by its whole path: no link is followed below
+// the start and no path length limit applies. Its name's key orders its descendants against others.
+struct TzkFindFile::TFolderNode {
+    std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
+    std::string name;                     // for the start: its path, ending in the separator
+    std::string path;                     // ending in the separator; kept only while pending is not 0
+    size_t pending = 0;                   // its subfolders still queued
+    size_t depth = 0;                     // 0 for the start
+    mutable TNameKey key;                 // see Key()
+    std::shared_ptr<TDirHandle> handle;
+    // Among the recently used while recentList is set; a folder lives while a folder below it is queued.
+    TFolderNode* newer = nullptr;
+    TFolderNode* older = nullptr;
+    TRecentList<TFolderNode>* recentList = nullptr;
+
+    // Its name's key, made once a comparison needs it.
+    const TNameKey& Key() const
+    {
+        if (!key.made)
+            key = KeyOf(name);
+        return key;
+    }
+
+    TFolderNode() = default;
+    TFolderNode(const TFolderNode&) = delete;
+    TFolderNode& operator=(const TFolderNode&) = delete;
+    ~TFolderNode()
+    {
+        if (recentList)
+            recentList->Unlink(this);
+    }
+};
+
+// A directory still to visit: its name in the folder it is in (for the start: its path), and once the
+// list is sorted, its name's key.
+struct TzkFindFile::TQueuedDir {
+    std::shared_ptr<TFolderNode> parent;
+    std::string name;
+    TNameKey key;
+};
+
+namespace {
+
+// What follows the folder `below` (nullptr: the whole path, as queued) in the path of `name` in `parent`.
+template <typename Node>
+std::string PathBelow(const Node* parent, std::string_view name, const Node* below)
+{
+    std::vector<const Node*> way;
+    for (const Node* n = parent; n != below; n = n->parent.get())
+        way.push_back(n);
+    std::string path;
+    for (auto it = way.rbegin(); it != way.rend(); ++it) {
+        path += (*it)->name;
+        if ((*it)->parent)
+            path += PathDelim;
+    }
+    path += name;
+    return path;
+}
+
+}  // namespace
 
 // The open folders of a walk, least recently used closed first, as bfs keeps its descriptors. When the
 // process runs out of handles, the least recently used half is closed and fewer are kept from then on, so
@@ -65,12 +156,10 @@ public:
         node->handle = std::move(handle);
         if (!node->parent)
             return;  // the start is never closed: it is the one folder reached by its caller's path
-        if (node->inRecent)
-            recent_.erase(node->recent);
-        recent_.push_front(node);
-        node->recent = recent_.begin();
-        node->inRecent = true;
-        while (recent_.size() > limit_)
+        if (node->recentList)
+            recent_.Unlink(node.get());
+        recent_.PushFront(node.get());
+        while (recent_.size > limit_)
             CloseOldest();
     }
 
@@ -78,13 +167,43 @@ public:
     // too), and keeps at most half as many from now on; false when there is none left to close.
     bool CloseSome()
     {
-        if (recent_.empty())
+        if (recent_.size == 0)
             return false;
-        const size_t keep = recent_.size() / 2;
+        const size_t keep = recent_.size / 2;
         limit_ = std::max<size_t>(1, keep);
-        while (recent_.size() > keep)
+        while (recent_.size > keep)
             CloseOldest();
         return true;
+    }
+
+    // The folder `dir` as reached by the walk, its entries read into `listing`; `failure` says why they could
+    // not be, when they could not. The start's read sets `drive`, which every other folder must be on.
+    std::shared_ptr<TFolderNode> Enter(TQueuedDir dir, TDirectory& listing, std::optional<TVolumeId>& drive,
+                                       TDirError& failure)
+    {
+        auto folder = std::make_shared<TFolderNode>();
+        folder->name = std::move(dir.name);
+        folder->key = std::move(dir.key);
+        folder->parent = std::move(dir.parent);
+        if (!folder->parent) {
+            folder->path = folder->name;
+            if (Retrying([&] { return listing.Open(folder->name, true); }) == 0)
+                drive = listing.Volume();
+            return folder;
+        }
+        TFolderNode& parent = *folder->parent;
+        folder->path.reserve(parent.path.size() + folder->name.size() + 1);
+        folder->path += parent.path;
+        folder->path += folder->name;
+        folder->path += PathDelim;
+        folder->depth = parent.depth + 1;
+        // Only a folder with subfolders still to visit needs its path: paths kept for every folder on the
+        // way would take memory in the square of the depth.
+        if (--parent.pending == 0)
+            std::string().swap(parent.path);
+        if (const auto handle = HandleOf(folder->parent, failure))
+            Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
+        return folder;
     }
 
     // Runs `open` (which answers a TDirError code) again while it runs out of handles and some can be closed.
@@ -128,45 +247,56 @@ public:
 private:
     void CloseOldest()
     {
-        const std::shared_ptr<TFolderNode> oldest = recent_.back();
-        recent_.pop_back();
-        oldest->inRecent = false;
+        TFolderNode* oldest = recent_.oldest;
+        recent_.Unlink(oldest);
         oldest->handle.reset();
     }
 
-    std::list<std::shared_ptr<TFolderNode>> recent_;
-    size_t limit_ = MaxOpenFolders;
+    TRecentList<TFolderNode> recent_;
+    size_t limit_ = OpenFolderLimit;
 };
 
 // The directories still to visit, as one list: the folders queued at its front by the current step, then
 // a sorted part (a heap of collation keys, each made once), then a first-in, first-out part. At the end of
 // each step Settle either sorts it all, as a list sorted after every visit would be, or, once Sorted is
 // off, keeps the list's order as it stands and goes on first in, first out.
+// The directories still to visit, as one list: the folders queued at its front by the current step, then
+// a sorted part, then a first-in, first-out part. At the end of each step Settle either sorts it all, as a
+// list sorted after every visit would be, or, once Sorted is off, keeps the list's order as it stands and
+// goes on first in, first out. The sorted part is a merge of runs: the subfolders of one folder are sorted
+// once, among themselves, and a heap of runs keeps the earliest first, so each visit costs a few
+// comparisons of names, whatever the depth or the width of the tree.
 class TzkFindFile::TWorkList {
 public:
     explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
 
     // Sorted: queued at the front, in the order of the search; unsorted: at the end.
-    void Add(TQueuedDir dir, bool sorted)
+    void Add(const std::shared_ptr<TFolderNode>& parent, std::string_view name, bool sorted)
     {
-        if (sorted)
-            front_.push_back(std::move(dir));
-        else
-            fifo_.push_back(std::move(dir));
+        if (!sorted) {
+            fifo_.push_back({parent, std::string(name), {}});
+            return;
+        }
+        if (!front_)
+            front_ = std::make_unique<Run>();
+        front_->items.push_back(
+            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0});
+        front_->text += name;
     }
 
     void Settle(bool sorted)
     {
         if (sorted) {
-            for (TQueuedDir& dir : front_)
-                Push(std::move(dir));
             for (TQueuedDir& dir : fifo_)
-                Push(std::move(dir));
-            front_.clear();
+                Add(dir.parent, dir.name, true);
             fifo_.clear();
-        } else if (!front_.empty() || !heap_.empty()) {
-            std::deque<TQueuedDir> list(std::make_move_iterator(front_.begin()), std::make_move_iterator(front_.end()));
-            front_.clear();
+            if (front_)
+                Merge();
+        } else if (front_ || !heap_.empty()) {
+            std::deque<TQueuedDir> list;
+            for (size_t i = 0; front_ && i < front_->items.size(); ++i)
+                list.push_back(front_->Queued(i));
+            front_.reset();
             while (!heap_.empty())
                 list.push_back(Pop());
             std::move(fifo_.begin(), fifo_.end(), std::back_inserter(list));
@@ -174,7 +304,7 @@ public:
         }
     }
 
-    bool Empty() const { return front_.empty() && heap_.empty() && fifo_.empty(); }
+    bool Empty() const { return !front_ && heap_.empty() && fifo_.empty(); }
 
     // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
@@ -187,87 +317,150 @@ public:
     }
 
     // A mount point is a drive of its own, or a bind mount showing folders again: the walk stays out.
-    bool IsMountPoint(const std::string& path) const { return !mountPoints_.empty() && mountPoints_.contains(path); }
+    bool IsMountPoint(const std::string& folder, std::string_view name) const
+    {
+        return !mountPoints_.empty() && mountPoints_.contains(folder + std::string(name));
+    }
 
 private:
-    // A path with its collation key, made once; a long path has none, as keys of deep paths would cost
-    // time in the square of the depth, and is compared from its last folder in common with the other.
-    struct Keyed {
-        bool keyed;
-        bool utf8;  // valid UTF-8 throughout, so that it can be compared in place
-        TextSortKey key;
-        TQueuedDir dir;
-    };
-    // Paths that compare equal (differing only in letter case) come in the order of their bytes.
-    struct ComesLater {
-        bool operator()(const Keyed& a, const Keyed& b) const
+    // One side of a comparison: an entry's name with its key, in the folder `parent`.
+    struct Side {
+        const TFolderNode* parent;
+        std::string_view name;
+        std::string_view key;
+        size_t primary;
+        Side Up() const
         {
-            const int r = Compare(a, b);
-            return r != 0 ? r > 0 : a.dir.path > b.dir.path;
-        }
-        static int Compare(const Keyed& a, const Keyed& b)
-        {
-            if (a.keyed && b.keyed)
-                return CompareTextSortKeys(a.key, b.key);
-            const std::string_view x = a.dir.path, y = b.dir.path;
-            const size_t same = CommonLength(x, y);
-            const size_t cut = same == 0 ? 0 : x.rfind(PathDelim, same - 1) + 1;  // npos + 1 is 0
-            return a.utf8 && b.utf8 ? CompareValidUtf8Text(x.substr(cut), y.substr(cut))
-                                    : CompareText(x.substr(cut), y.substr(cut));
+            const TNameKey& key = parent->Key();
+            return {parent->parent.get(), parent->name, key.collation, key.primary};
         }
     };
 
-    static size_t CommonLength(std::string_view x, std::string_view y)
-    {
-        const size_t n = std::min(x.size(), y.size());
-        size_t i = 0;
-        for (uint64_t wx, wy; i + 8 <= n; i += 8) {
-            std::memcpy(&wx, x.data() + i, 8);
-            std::memcpy(&wy, y.data() + i, 8);
-            if (wx != wy)
-                break;
-        }
-        while (i < n && x[i] == y[i])
-            ++i;
-        return i;
-    }
+    // Queued folders sorted among themselves; their names and keys in one block of text.
+    struct Run {
+        struct Item {
+            std::shared_ptr<TFolderNode> parent;
+            uint32_t name, nameSize, key, keySize, primary;
+        };
+        std::string text;
+        std::vector<Item> items;
+        size_t next = 0;
+        bool keyed = false;  // a lone folder is keyed only once it is compared with another run's
 
-    static bool IsValidUtf8(std::string_view s)
-    {
-        size_t i = 0;
-        for (uint64_t w; i + 8 <= s.size(); i += 8) {
-            std::memcpy(&w, s.data() + i, 8);
-            if (w & 0x8080808080808080u)
-                break;
+        Side SideOf(const Item& i) const
+        {
+            const std::string_view t = text;
+            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
         }
-        while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
-            ++i;
-        if (i == s.size())
-            return true;  // plain ASCII, the common case
-        for (char32_t c : DecodeUtf8(s))
-            if (c >= 0xDC80 && c <= 0xDCFF)  // a byte that was not part of valid UTF-8
-                return false;
-        return true;
-    }
+        // The first item not yet taken, keyed. Keying appends to the text, so it is done only here: two
+        // sides compared come from two runs, or from one run already keyed whole.
+        Side Head()
+        {
+            if (!keyed)
+                MakeKeys();
+            return SideOf(items[next]);
+        }
+        void MakeKeys()
+        {
+            for (Item& item : items) {
+                const TNameKey key = KeyOf(std::string_view(text).substr(item.name, item.nameSize));
+                item.key = static_cast<uint32_t>(text.size());
+                item.keySize = static_cast<uint32_t>(key.collation.size());
+                item.primary = static_cast<uint32_t>(key.primary);
+                text += key.collation;
+            }
+            keyed = true;
+        }
+        // Item i as a queued directory, its parent handed over.
+        TQueuedDir Queued(size_t i)
+        {
+            const Side side = SideOf(items[i]);
+            return {std::move(items[i].parent), std::string(side.name), {std::string(side.key), side.primary, keyed}};
+        }
+    };
 
-    void Push(TQueuedDir dir)
+    // The queued paths in the order of the line-list comparison of their whole paths; paths that compare
+    // equal (differing only in letter case) come in the order of their bytes. Two paths below one folder
+    // compare as what follows it does, so the comparison starts at the two names below their nearest
+    // common folder: where their first levels differ before either name ends, that decides it, at no cost
+    // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
+    // follows the common folder is compared whole.
+    static int Compare(const Side& a, const Side& b)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
-        const bool keyed = !mayCut || dir.path.size() <= MaxKeyedPath;
-        TextSortKey key = keyed ? MakeTextSortKey(dir.path) : TextSortKey();
-        const bool utf8 = !keyed && IsValidUtf8(dir.path);
-        heap_.push({keyed, utf8, std::move(key), std::move(dir)});
+        if (!mayCut)
+            return CompareBelow(a, b, nullptr);
+        Side x = a, y = b;
+        while (x.parent->depth > y.parent->depth)
+            x = x.Up();
+        while (y.parent->depth > x.parent->depth)
+            y = y.Up();
+        while (x.parent != y.parent) {
+            x = x.Up();
+            y = y.Up();
+        }
+        if (const int r = ComparePrimaries(x, y); r != 0)
+            return r;
+        return CompareBelow(a, b, x.parent);
     }
+
+    // Where the first levels of two keys differ before either ends, its sign; else 0. The last bytes of a
+    // level may stand for how its text ends (ICU closes a run of compressed weights there), which a longer
+    // text holding it would encode otherwise: a difference there does not decide.
+    static int ComparePrimaries(const Side& a, const Side& b)
+    {
+        constexpr size_t EndBytes = 2;
+        const size_t n = std::min(a.primary, b.primary);
+        if (n <= EndBytes)
+            return 0;
+        const auto m =
+            std::mismatch(a.key.begin(), a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes), b.key.begin());
+        if (m.first == a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes))
+            return 0;
+        return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
+    }
+
+    // The paths compared by what follows the folder `below` that they share (nullptr: whole).
+    static int CompareBelow(const Side& a, const Side& b, const TFolderNode* below)
+    {
+        const std::string x = PathBelow(a.parent, a.name, below), y = PathBelow(b.parent, b.name, below);
+        const int r = CompareText(x, y);
+        return r != 0 ? r : x.compare(y);
+    }
+
+    // The front part, keyed and sorted, as one run of its own.
+    void Merge()
+    {
+        std::unique_ptr<Run> run = std::move(front_);
+        if (run->items.size() > 1)
+            run->MakeKeys();
+        const Run& r = *run;
+        std::sort(run->items.begin(), run->items.end(),
+                  [&r](const Run::Item& a, const Run::Item& b) { return Compare(r.SideOf(a), r.SideOf(b)) < 0; });
+        heap_.push_back(std::move(run));
+        std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
+    }
+
+    static bool RunComesLater(const std::unique_ptr<Run>& a, const std::unique_ptr<Run>& b)
+    {
+        return Compare(a->Head(), b->Head()) > 0;
+    }
+
     TQueuedDir Pop()
     {
-        TQueuedDir dir = std::move(const_cast<Keyed&>(heap_.top()).dir);
-        heap_.pop();
+        std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
+        Run& run = *heap_.back();
+        TQueuedDir dir = run.Queued(run.next++);
+        if (run.next == run.items.size())
+            heap_.pop_back();
+        else
+            std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
         return dir;
     }
 
     std::unordered_set<std::string> mountPoints_;
-    std::vector<TQueuedDir> front_;
-    std::priority_queue<Keyed, std::vector<Keyed>, ComesLater> heap_;
+    std::unique_ptr<Run> front_;  // none while nothing is queued at the front
+    std::vector<std::unique_ptr<Run>> heap_;
     std::deque<TQueuedDir> fifo_;
 };
 
@@ -341,39 +534,33 @@ void TzkFindFile::Skip(const std::string& path, TSkipKind kind, const std::strin
 void TzkFindFile::ScanTree(const std::string& path)
 {
     const std::string start = WithTrailingSeparator(path);
+    TOpenFolders openFolders;  // first made, last gone: the folders of the work list leave it as they go
     TWorkList workList(MountPointsBelow(start, ReadMountTable()));
-    TOpenFolders openFolders;
     std::optional<TVolumeId> drive;  // the volume of the start: every folder listed must be on it
-    workList.Add({start, nullptr, 0}, false);
+    workList.Add(nullptr, start, false);
+    // One listing serves folder after folder, its room for names reused.
+    const auto reused = std::make_shared<TDirectory>();
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
-        auto listing = std::make_shared<TDirectory>();
-        auto folder = std::make_shared<TFolderNode>();
+        std::shared_ptr<TDirectory> listing = reused;
         TDirError failure;
-        folder->parent = std::move(dir.parent);
-        if (!folder->parent) {
-            if (openFolders.Retrying([&] { return listing->Open(dir.path, true); }) == 0)
-                drive = listing->Volume();
-        } else {
-            folder->name = dir.path.substr(dir.nameStart);
-            if (const auto parent = openFolders.HandleOf(folder->parent, failure))
-                openFolders.Retrying([&] { return listing->OpenAt(parent, folder->name.c_str(), &drive.value()); });
-        }
+        const std::shared_ptr<TFolderNode> folder = openFolders.Enter(std::move(dir), *listing, drive, failure);
         if (failure.Code == 0)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
-            Skip(WithTrailingSeparator(dir.path), skOtherDrive, failure.Text);
+            Skip(folder->path, skOtherDrive, failure.Text);
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            AddSubdirectories(workList, dir.path, *listing, folder);
-            ScanDirectory(dir.path, listing, failure);
+            AddSubdirectories(workList, folder->path, *listing, folder);
+            ScanDirectory(folder->path, listing, failure);
         }
+        reused->Close();
         workList.Settle(Sorted);
         if (Aborted)
             break;
@@ -383,21 +570,22 @@ void TzkFindFile::ScanTree(const std::string& path)
 void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
                                     const std::shared_ptr<TFolderNode>& folder)
 {
-    const std::string dir = WithTrailingSeparator(path);
     const bool sorted = Sorted;
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
-        std::string sub = dir;
-        sub += listing.Name(i);
-        if (!workList.IsMountPoint(sub))
-            workList.Add({std::move(sub), folder, dir.size()}, sorted);
+        const std::string_view name = listing.Name(i);
+        if (!workList.IsMountPoint(path, name)) {
+            workList.Add(folder, name, sorted);
+            ++folder->pending;
+        }
     }
 }
 
 void TzkFindFile::ScanDirectory(const std::string& path, std::shared_ptr<TDirectory> listing, TDirError failure)
 {
-    const std::string dir = WithTrailingSeparator(path);
+    std::string own;  // the path with its separator, where the caller's lacks one
+    const std::string& dir = !path.empty() && path.back() == PathDelim ? path : (own = WithTrailingSeparator(path));
     if (OnNewPath)
         OnNewPath(this, dir, Aborted);
     if (Aborted)

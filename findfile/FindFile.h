@@ -4,6 +4,7 @@
 #include "Component.h"
 #include "LineLists.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,11 @@ enum TSkipKind {
 // type or attributes cannot be read is raised too, as skUnreadable with its own path.
 using TSkipPathEvent =
     std::function<void(TObject* Sender, const std::string& Path, TSkipKind Kind, const std::string& Reason)>;
+
+// For tests: at most this many folders of a walk stay open besides its start, so that a small tree can
+// exercise what a large one needs (closing folders, reopening them from an open ancestor); 0 restores
+// the default. Applies from the next walk on.
+void SetOpenFolderLimitForTests(size_t limit);
 
 // Lists the entries of one folder, or of a whole tree, whose names match Filter and whose attributes pass
 // the filter, into Files. A tree is walked through open folders: no link is followed below Directory.

@@ -106,6 +106,9 @@ public:
     // The same for the entry `name` of an open directory, never through a symbolic link. With `drive`, a
     // folder that is on another volume (a file system mounted there) is closed unread: ERROR_NOT_SAME_DEVICE.
     int OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive = nullptr);
+    // Lets go of the open directory (a handle shared with a walk stays open there); the entries stay
+    // readable by name, and their room is reused by the next Open or OpenAt.
+    void Close();
     // The open directory, to open its subfolders relative to it; empty when it could not be opened or read.
     const std::shared_ptr<TDirHandle>& Handle() const { return handle_; }
     // The volume the open directory is on; nullopt when the system cannot tell, and then the directory
@@ -190,8 +193,9 @@ public:
 private:
     bool matchesAll_ = false;
     bool ascii_ = true;
-    std::string asciiUpper_;  // the mask upper-cased, when it is all ASCII
-    std::u32string upper_;    // the mask as upper-cased code points
+    std::string mask_;
+    std::string asciiUpper_;                       // the mask upper-cased, when it is all ASCII
+    mutable std::optional<std::u32string> upper_;  // the mask as upper-cased code points, once a name needs them
 };
 
 // One name against one mask.

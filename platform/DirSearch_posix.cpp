@@ -156,6 +156,12 @@ int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* na
     return Read(fd);
 }
 
+void TDirectory::Close()
+{
+    handle_.reset();
+    fd_ = -1;
+}
+
 std::optional<TVolumeId> TDirectory::Volume()
 {
     std::optional<TVolumeId> volume = VolumeOf(fd_);
@@ -309,7 +315,9 @@ TNameMask::TNameMask(std::string_view mask)
     if (ascii_)
         for (char c : mask)
             asciiUpper_.push_back(AsciiUpper(c));
-    upper_ = UpperCodePoints(mask);
+    else
+        upper_ = UpperCodePoints(mask);
+    mask_ = mask;
 }
 
 bool TNameMask::Matches(std::string_view name) const
@@ -318,7 +326,9 @@ bool TNameMask::Matches(std::string_view name) const
         return true;
     if (ascii_ && IsAscii(name))
         return Glob(std::string_view(asciiUpper_), name, AsciiUpper);
-    return Glob(upper_, UpperCodePoints(name), [](char32_t c) { return c; });
+    if (!upper_)
+        upper_ = UpperCodePoints(mask_);
+    return Glob(*upper_, UpperCodePoints(name), [](char32_t c) { return c; });
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask)

@@ -140,6 +140,11 @@ void TDirectory::Fail(const TDirError& error)
     sizes_.clear();
 }
 
+void TDirectory::Close()
+{
+    handle_.reset();
+}
+
 int TDirectory::Open(const std::string& path, bool followLink)
 {
     const std::string folder = path.empty() ? "." : path;
@@ -298,7 +303,7 @@ TNameMask::TNameMask(std::string_view mask)
 
 bool TNameMask::Matches(std::string_view name) const
 {
-    return matchesAll_ || Glob(upper_, UpperCodePoints(name));
+    return matchesAll_ || Glob(*upper_, UpperCodePoints(name));
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask)

@@ -1,5 +1,6 @@
 #include "FindFile.h"
 
+#include "DirSearch.h"
 #include "TextCompare.h"
 
 #include "PrivateMounts.h"
@@ -333,10 +334,28 @@ void RemoveDeep(const fs::path& top)
 
 }  // namespace
 
+struct OpenLimitCase {
+    size_t limit;  // folders the walk may keep open besides its start; 0 for its default
+    friend void PrintTo(const OpenLimitCase& c, std::ostream* os) { *os << "open folder limit " << c.limit; }
+};
+
+class DeepChain : public Tree, public ::testing::WithParamInterface<OpenLimitCase> {
+protected:
+    void TearDown() override
+    {
+        SetOpenFolderLimitForTests(0);
+        Tree::TearDown();
+    }
+};
+
 // 70 folders of 100 characters, each with a sibling holding a prefs.js: 141 folders, paths far past 4096
-// bytes, and more folders than the walk keeps open.
-TEST_F(Tree, DeepChainWithSiblingsIsWalkedWhole)
+// bytes. Under a small limit on the folders kept open, each sibling's parent has been closed by the time
+// it is visited: it must be reopened from the nearest open ancestor, one name at a time (its whole path is
+// too long to open), and the walk must hold no more folders open than its limit allows.
+TEST_P(DeepChain, WithSiblingsIsWalkedWholeWithinTheOpenLimit)
 {
+    const size_t limit = GetParam().limit;
+    SetOpenFolderLimitForTests(limit);
     const auto chain = [](int level) { return "c" + std::string(97, 'a' + level % 26) + std::to_string(10 + level); };
     const auto sibling = [](int level) { return "s" + std::to_string(level); };
     const std::string relative = MakeChain(root_, 70, chain, [&](int at, int level) {
@@ -371,6 +390,12 @@ TEST_F(Tree, DeepChainWithSiblingsIsWalkedWhole)
         f.Sorted = sorted;
         f.Filter = "prefs.js";
         Record(f);
+        int mostOpen = 0;
+        const TNewPathEvent record = f.OnNewPath;
+        f.OnNewPath = [&](TObject* sender, const std::string& p, bool& abort) {
+            mostOpen = std::max(mostOpen, TDirHandle::Live());
+            record(sender, p, abort);
+        };
         events_.clear();
         f.Execute();
         auto visited = Visited();
@@ -388,9 +413,14 @@ TEST_F(Tree, DeepChainWithSiblingsIsWalkedWhole)
         // Compared whole, but reported by count: each path is over 7000 bytes.
         EXPECT_TRUE(visited == folders) << visited.size() << " of 141 folders visited, sorted " << sorted;
         EXPECT_TRUE(items == files) << items.size() << " of 71 files listed, sorted " << sorted;
+        if (limit != 0) {  // the kept ones, the start and the folder being listed
+            EXPECT_LE(mostOpen, static_cast<int>(limit) + 2) << "sorted " << sorted;
+        }
     }
     RemoveDeep(root_ / relative.substr(0, relative.find('/')));
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, DeepChain, ::testing::Values(OpenLimitCase{0}, OpenLimitCase{4}, OpenLimitCase{1}));
 
 // A chain far deeper than the walk keeps folders open, in both orders.
 TEST_F(Tree, ChainOfThousandsOfFoldersReachesTheBottom)
