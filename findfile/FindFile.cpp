@@ -2,6 +2,7 @@
 
 #include "DirSearch.h"
 #include "MountTable.h"
+#include "Paths.h"
 #include "TextCompare.h"
 #include "Utf8.h"
 
@@ -28,9 +29,7 @@ constexpr size_t MaxKeyedPath = 256;
 
 std::string WithTrailingSeparator(std::string path)
 {
-    if (path.empty() || path.back() != PathDelim)
-        path.push_back(PathDelim);
-    return path;
+    return IncludeTrailingPathDelimiter(std::move(path));
 }
 
 }  // namespace

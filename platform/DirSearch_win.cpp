@@ -1,5 +1,6 @@
 // Our headers come before <windows.h>: it defines ERROR_* as macros with the values of ours.
 #include "DirSearch.h"
+#include "Paths.h"
 #include "Utf8.h"
 #include "WinText.h"
 
@@ -97,9 +98,7 @@ bool IsFolder(HANDLE h, bool followLink)
 
 std::string Joined(std::string path, const char* name)
 {
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path.push_back('\\');
-    return path + name;
+    return IncludeTrailingPathDelimiter(std::move(path)) + name;
 }
 
 }  // namespace
