@@ -55,20 +55,6 @@ int CodeOf(DWORD err)
     }
 }
 
-// The system's own words for an error code, without the line break it ends them with.
-std::string SystemText(DWORD err)
-{
-    wchar_t* text = nullptr;
-    const DWORD n =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = n ? std::wstring(text, n) : L"error " + std::to_wstring(err);
-    ::LocalFree(text);
-    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
-        words.pop_back();
-    return Utf8Of(words);
-}
-
 TDirError ErrorOf(DWORD err)
 {
     return {CodeOf(err), SystemText(err)};
