@@ -459,6 +459,19 @@ std::vector<RunCase> RunCases()
          {{"Netscape was not found."}},
          "Ready !",
          5},  // M:\ docs, N:\ prefs.js ro
+        // Names outside any one code page, in the folders and in the boxes that name the files.
+        {"PatchesFilesInFoldersOfAnyName",
+         {
+             Patched("M:\\J\xc3\xb6rg\\prefs.js", Prefs + "\r\n", Prefs + "\r\n" + Line + "\r\n", 0),
+             Patched("N:\\\xe7\x94\xb0\xe4\xb8\xad\\\xf0\x9f\x98\x80\\prefs.js", Prefs + "\r\n",
+                     Prefs + "\r\n" + Line + "\r\n", 1),
+         },
+         {},
+         {},
+         {{"File M:\\J\xc3\xb6rg\\prefs.js is now unblurbed!"},
+          {"File N:\\\xe7\x94\xb0\xe4\xb8\xad\\\xf0\x9f\x98\x80\\prefs.js is now unblurbed!"}},
+         "Ready !",
+         5},  // M:\ and its folder, N:\ and its two
         {"PatchesAFileWhosePathPasses260Characters",
          {
              Patched(LongFolder + "\\prefs.js", Prefs + "\r\n", Prefs + "\r\n" + Line + "\r\n", 0),
