@@ -4,6 +4,7 @@
 // writes to a console as text the console shows, and without a mode option it starts the window program
 // and returns at once.
 #include "RemoteWindows.h"
+#include "WindowsFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,54 +27,6 @@ std::wstring ProgramFolder()
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     const std::wstring own = path;
     return own.substr(0, own.find_last_of(L'\\') + 1);
-}
-
-std::wstring OnDisk(const std::string& path)
-{
-    return L"\\\\?\\" + Wide(path);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    HANDLE h = ::CreateFileW(OnDisk(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "(missing)";
-    std::string bytes(::GetFileSize(h, nullptr), '\0');
-    DWORD read = 0;
-    ::ReadFile(h, bytes.data(), DWORD(bytes.size()), &read, nullptr);
-    ::CloseHandle(h);
-    bytes.resize(read);
-    return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE h = ::CreateFileW(OnDisk(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    ::CloseHandle(h);
-}
-
-void RemoveTree(const std::wstring& path)
-{
-    WIN32_FIND_DATAW entry;
-    HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring full = path + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                ::DeleteFileW(full.c_str());
-        } while (::FindNextFileW(find, &entry));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(path.c_str());
 }
 
 // Where the case's folders go: a fixed fixture drive where make windows maps them, else TEMP.
@@ -103,13 +56,28 @@ std::string ReadAll(HANDLE pipe)
     return bytes;
 }
 
+// An argument in quotes as the command line's rules want it: backslashes before a quote, the closing one
+// among them, are doubled, and a quote inside is escaped.
 std::wstring Quoted(const std::string& argument)
 {
-    return L"\"" + Wide(argument) + L"\"";
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : Wide(argument)) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
 }
 
-// Starts unblurbed.com with the arguments, its output and errors into pipes, and waits for its end.
-Outcome RunConsoleProgram(const std::vector<std::string>& arguments)
+// Starts unblurbed.com with the arguments (in the current folder given, else in this test's), its output and
+// errors into pipes, and waits for its end.
+Outcome RunConsoleProgram(const std::vector<std::string>& arguments, const std::string& currentFolder = {})
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -129,8 +97,9 @@ Outcome RunConsoleProgram(const std::vector<std::string>& arguments)
         commandLine += L" " + Quoted(a);
     PROCESS_INFORMATION process{};
     Outcome outcome;
+    const std::wstring folder = Wide(currentFolder);
     const bool started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                          nullptr, &startup, &process);
+                                          folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     ::CloseHandle(outWrite);
     ::CloseHandle(errWrite);
     if (started) {
@@ -153,10 +122,8 @@ class ConsoleForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const std::string& folder : {jorg_, tanaka_}) {
-            ::CreateDirectoryW(OnDisk(folder).c_str(), nullptr);
+        for (const std::string& folder : {jorg_, tanaka_})
             WriteBytes(folder + "\\prefs.js", Prefs);
-        }
     }
     void TearDown() override
     {
@@ -192,6 +159,34 @@ TEST_F(ConsoleForm, ReportsEveryFileInUtf8AndPatchesIt)
     EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
               "{\"path\": \"" + jsonPath + "\", \"result\": \"already\", \"reason\": null}")
         << again.out;
+}
+
+// One folder however it is written, from wherever the program is started: each spelling leads to the same
+// folder, and the report names the file by its one real path.
+TEST_F(ConsoleForm, FolderGivenInAnySpellingIsTheSame)
+{
+    const std::string root = jorg_.substr(0, 3), name = jorg_.substr(3), last = jorg_.substr(jorg_.rfind('\\') + 1);
+    std::string slashes = jorg_;
+    for (char& c : slashes)
+        if (c == '\\')
+            c = '/';
+    struct Spelling {
+        std::string folder, currentFolder;
+    };
+    const std::vector<Spelling> spellings = {
+        {jorg_, tanaka_},
+        {slashes, tanaka_},
+        {jorg_ + "\\", tanaka_},
+        {"\\\\?\\" + jorg_, tanaka_},
+        {name, root},
+        {".\\" + name + "\\..\\" + last, root},
+        {".", jorg_},
+    };
+    for (const Spelling& s : spellings) {
+        const Outcome outcome = RunConsoleProgram({"--list", s.folder}, s.currentFolder);
+        EXPECT_EQ(outcome.status, 0u) << s.folder << " from " << s.currentFolder << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "patch: " + jorg_ + "\\prefs.js\n") << s.folder << " from " << s.currentFolder;
+    }
 }
 
 struct StatusCase {
