@@ -77,7 +77,7 @@ package: configure
 	cd $(BUILD_DIR) && cpack -G DEB
 	@ls $(BUILD_DIR)/*.deb
 
-# The Windows program (build-windows/cross/app/unblurbed.exe) and its tests, cross-built with mingw-w64 and run under Wine.
+# The Windows program (build-windows/cross/app/unblurbed.exe), its console form (unblurbed.com) and its tests, cross-built with mingw-w64 and run under Wine.
 windows:
 	@scripts/install-windows-deps
 	JOBS=$(JOBS) scripts/build-windows $(WINDOWS_BUILD_DIR)

@@ -18,6 +18,10 @@ bool DisplayAvailable(const std::vector<std::string>& Arguments);
 // when given, is called once both windows exist and before the loop starts (a test closes the window
 // from there, a tool opens the About window). Returns the exit status.
 int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun = {});
+// Windows only: the console form of the program (unblurbed.com), which cmd.exe waits for and whose exit
+// status it keeps. It runs the modes without a window itself, and for the window starts unblurbed.exe
+// beside it and returns at once.
+int RunConsoleForm(int argc, char* argv[]);
 
 // The parts both start-ups share. The modes that need no window (--help, --version, --list, --patch), run
 // with their output on the standard streams; nullopt when the command line asks for the window or was not

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "Console.h"
+#include "Paths.h"
 #include "SingleInstance.h"
 #include "WinText.h"
 
@@ -7,7 +9,6 @@
 
 #include <shellapi.h>
 
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -47,7 +48,8 @@ std::string ProgramPath()
 }
 
 // A program of the window subsystem has no console of its own: the lines of the modes without a window
-// go to the terminal it was started from, unless they are sent elsewhere already (a file, a pipe).
+// go to the console it was started from, unless they are sent elsewhere already (a file, a pipe). The
+// console's handle is opened for reading too, which the console's own calls ask for.
 void AttachParentConsole()
 {
     const auto redirected = [](DWORD which) {
@@ -58,10 +60,49 @@ void AttachParentConsole()
     const bool err = redirected(STD_ERROR_HANDLE);
     if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS))
         return;
-    if (!out && std::freopen("CONOUT$", "w", stdout))
-        std::cout.clear();
-    if (!err && std::freopen("CONOUT$", "w", stderr))
-        std::cerr.clear();
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE)
+        return;
+    if (!out)
+        SetStdHandle(STD_OUTPUT_HANDLE, console);
+    if (!err)
+        SetStdHandle(STD_ERROR_HANDLE, console);
+}
+
+// The modes without a window, with the standard streams writing what a console or a pipe can take.
+std::optional<int> RunOnStandardStreams(const TCommandLine& commandLine)
+{
+    const TStandardText text;
+    if (const std::optional<int> status = RunModeWithoutWindow(commandLine, ProgramPath()))
+        return *status;
+    if (commandLine.Mode == TCommandLine::mdError)
+        return ReportNotUnderstood(commandLine.Error);
+    return std::nullopt;
+}
+
+// The console form asked for the window: the window program beside it is started as the Start menu starts
+// it, and the prompt comes back at once, as it does after any other window program. It gets neither this
+// program's console nor its standard handles: a pipe that it, or the console, held would keep whoever
+// reads this program's output waiting until the window was closed.
+int StartWindowProgram()
+{
+    const std::string program = ExtractFilePath(ProgramPath()) + "unblurbed.exe";
+    const std::wstring path = WideOf(program);
+    std::wstring commandLine = L"\"" + path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                        &startup, &process)) {
+        const TStandardText text;
+        std::cerr << "unblurbed: cannot start " << program << ": " << SystemText(GetLastError()) << std::endl;
+        return 1;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
 }
 
 }  // namespace
@@ -77,9 +118,15 @@ int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun)
     const TCommandLine commandLine = ParseCommandLine(arguments);
     if (commandLine.Mode != TCommandLine::mdWindow)
         AttachParentConsole();
-    if (const std::optional<int> status = RunModeWithoutWindow(commandLine, ProgramPath()))
+    if (const std::optional<int> status = RunOnStandardStreams(commandLine))
         return *status;
-    if (commandLine.Mode == TCommandLine::mdError)
-        return ReportNotUnderstood(commandLine.Error);
     return RunWindows(arguments.empty() ? "" : arguments[0].c_str(), TSingleInstance::ActivationToken(), beforeRun);
+}
+
+int RunConsoleForm(int argc, char* argv[])
+{
+    const TCommandLine commandLine = ParseCommandLine(Arguments(argc, argv));
+    if (const std::optional<int> status = RunOnStandardStreams(commandLine))
+        return *status;
+    return StartWindowProgram();
 }

@@ -2,6 +2,7 @@
 
 #include "DirSearch.h"
 #include "MountTable.h"
+#include "Paths.h"
 #include "TextCompare.h"
 
 #include <algorithm>
@@ -25,9 +26,7 @@ size_t OpenFolderLimit = MaxOpenFolders;
 
 std::string WithTrailingSeparator(std::string path)
 {
-    if (path.empty() || path.back() != PathDelim)
-        path.push_back(PathDelim);
-    return path;
+    return IncludeTrailingPathDelimiter(std::move(path));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the twins' (DirSearch_posix.cpp, DirSearch_win.cpp).
 #include "DirSearch.h"
 
+#include "Paths.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,13 +21,6 @@ struct TSearchState {
 namespace {
 
 constexpr int SkippableBits = faHidden | faSysFile | faVolumeID | faDirectory;
-
-// Where a search pattern's folder ends: Windows takes either slash.
-#ifdef _WIN32
-constexpr const char* PathSeparators = "\\/";
-#else
-constexpr const char* PathSeparators = "/";
-#endif
 
 int Advance(TSearchRec& F)
 {
@@ -62,9 +57,9 @@ int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int at
 int FindFirst(const std::string& pattern, int attr, TSearchRec& F)
 {
     FindClose(F);
-    const size_t sep = pattern.find_last_of(PathSeparators);
-    const std::string dirPath = sep == std::string::npos ? "." : pattern.substr(0, sep + 1);
-    const std::string mask = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
+    const std::string folder = ExtractFilePath(pattern);
+    const std::string dirPath = folder.empty() ? "." : folder;
+    const std::string mask = ExtractFileName(pattern);
     auto dir = std::make_shared<TDirectory>();
     if (const int r = dir->Open(dirPath); r != 0)
         return r;

@@ -1,5 +1,6 @@
 // Our headers come before <windows.h>: it defines ERROR_* as macros with the values of ours.
 #include "DirSearch.h"
+#include "Paths.h"
 #include "Utf8.h"
 #include "WinText.h"
 
@@ -54,20 +55,6 @@ int CodeOf(DWORD err)
     }
 }
 
-// The system's own words for an error code, without the line break it ends them with.
-std::string SystemText(DWORD err)
-{
-    wchar_t* text = nullptr;
-    const DWORD n =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = n ? std::wstring(text, n) : L"error " + std::to_wstring(err);
-    ::LocalFree(text);
-    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
-        words.pop_back();
-    return Utf8Of(words);
-}
-
 TDirError ErrorOf(DWORD err)
 {
     return {CodeOf(err), SystemText(err)};
@@ -97,9 +84,7 @@ bool IsFolder(HANDLE h, bool followLink)
 
 std::string Joined(std::string path, const char* name)
 {
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path.push_back('\\');
-    return path + name;
+    return IncludeTrailingPathDelimiter(std::move(path)) + name;
 }
 
 }  // namespace

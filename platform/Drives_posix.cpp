@@ -1,5 +1,7 @@
 #include "Drives.h"
 
+#include "Paths.h"
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -47,7 +49,7 @@ const std::vector<TDriveEntry>& CurrentTable()
 
 std::string RootOfMountPoint(const std::string& mountPoint)
 {
-    return mountPoint.back() == '/' ? mountPoint : mountPoint + "/";
+    return IncludeTrailingPathDelimiter(mountPoint);
 }
 
 bool IsReadOnly(const TMountEntry& mount)

@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "Exceptions.h"
+#include "Paths.h"
 #include "WriteProbe.h"
 
 #include <cerrno>
@@ -109,16 +110,14 @@ void SetReadFaultHook(std::function<int()> hook)
 
 TFileSpot LocateFile(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    const std::string_view folders =
-        slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+    const std::string folders = ExtractFileDir(path);
     // Only search permission is needed on the way down; the last folder is opened for reading where it
     // may be, since flushing a folder to disk needs a handle that can read it.
     int fd = ::open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     size_t start = 0;
     while (fd >= 0 && start < folders.size()) {
         size_t end = folders.find('/', start);
-        if (end == std::string_view::npos)
+        if (end == std::string::npos)
             end = folders.size();
         const std::string name(folders.substr(start, end - start));
         start = end + 1;
@@ -135,7 +134,7 @@ TFileSpot LocateFile(const std::string& path)
             fd = readable;
         }
     }
-    return {std::make_shared<const TFileHandle>(fd), slash == std::string::npos ? path : path.substr(slash + 1), path};
+    return {std::make_shared<const TFileHandle>(fd), ExtractFileName(path), path};
 }
 
 // ---- reading ----

@@ -1,6 +1,7 @@
 // Our headers come before <windows.h>, whose macros would otherwise rewrite names in them.
 #include "FileIO.h"
 #include "Exceptions.h"
+#include "Paths.h"
 #include "WinText.h"
 
 #include "WinOpen.h"
@@ -123,12 +124,15 @@ constexpr ACCESS_MASK FolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_
 // The folder's path in the extended form, ending in a backslash, for the calls that take paths. It is the
 // path the folder was reached by: the open handles on it and on each folder above keep it from being
 // renamed or removed meanwhile.
+std::string FolderOf(const std::string& path)
+{
+    const std::string folder = ExtractFileDir(path);
+    return folder.empty() ? "." : folder;
+}
+
 std::wstring FolderPathOf(const TFileSpot& spot)
 {
-    const size_t sep = spot.Path.find_last_of("\\/");
-    std::wstring path = ExtendedPathOf(sep == std::string::npos ? "."
-                                       : sep == 0               ? spot.Path.substr(0, 1)
-                                                                : spot.Path.substr(0, sep));
+    std::wstring path = ExtendedPathOf(FolderOf(spot.Path));
     if (path.back() != L'\\')
         path.push_back(L'\\');
     return path;
@@ -163,11 +167,8 @@ HANDLE OpenRoot(std::wstring root)
 // is opened inside the one above, as the reparse point itself, and refused when it is one.
 TFileSpot LocateFile(const std::string& path)
 {
-    const size_t sep = path.find_last_of("\\/");
-    const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    const std::wstring folder = ExtendedPathOf(sep == std::string::npos ? "."
-                                               : sep == 0               ? path.substr(0, 1)
-                                                                        : path.substr(0, sep));
+    const std::string name = ExtractFileName(path);
+    const std::wstring folder = ExtendedPathOf(FolderOf(path));
     const size_t rootLength = RootLength(folder);
     HANDLE h = OpenRoot(folder.substr(0, rootLength));
     size_t start = rootLength;

@@ -1,5 +1,7 @@
 #include "MountTable.h"
 
+#include "Paths.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -109,9 +111,7 @@ std::unordered_set<std::string> MountPointsBelow(const std::string& directory, c
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(directory.c_str(), nullptr), &std::free);
     if (!real)
         return below;
-    std::string base = real.get();
-    if (base.back() != '/')
-        base.push_back('/');
+    const std::string base = IncludeTrailingPathDelimiter(real.get());
     for (const TMountEntry& m : mounts)
         if (m.mountPoint.size() > base.size() && m.mountPoint.compare(0, base.size(), base) == 0)
             below.insert(directory + m.mountPoint.substr(base.size()));

@@ -65,9 +65,22 @@ std::string Utf8Of(std::wstring_view wide)
     return out;
 }
 
-// ---- long paths ----
-
 #include <windows.h>
+
+std::string SystemText(unsigned long err)
+{
+    wchar_t* text = nullptr;
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n ? std::wstring(text, n) : L"error " + std::to_wstring(err);
+    ::LocalFree(text);
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
+        words.pop_back();
+    return Utf8Of(words);
+}
+
+// ---- long paths ----
 
 std::wstring ExtendedPathOf(std::string_view utf8)
 {

@@ -11,6 +11,9 @@ std::wstring WideOf(std::string_view utf8);
 // lone surrogate (a name Windows allows but UTF-8 cannot carry) is written as its three-byte form.
 std::string Utf8Of(std::wstring_view wide);
 
+// The system's own words for an error code (GetLastError's), without the line break it ends them with.
+std::string SystemText(unsigned long err);
+
 // The form of a path for the wide file calls: made absolute, '/' turned into '\', and prefixed with
 // "\\?\" (or "\\?\UNC\" for a share) so that paths past 260 characters work like any other.
 std::wstring ExtendedPathOf(std::string_view utf8);

@@ -82,16 +82,24 @@ TEST(VersionInfo, FixedPartAndTranslation)
     EXPECT_EQ(translation[1], 1252);
 }
 
-// The shipped program, stripped of its debugging information, keeps the very version information that this
-// test program's resources are read for above: Explorer shows it in the file's properties.
-TEST(VersionInfo, ShippedProgramCarriesTheSame)
+// The shipped programs, the window program and its console form, stripped of their debugging information,
+// keep the very version information that this test program's resources are read for above: Explorer shows
+// it in the file's properties.
+class ShippedProgram : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(ShippedProgram, CarriesTheSameVersionInfo)
 {
     const std::wstring own = OwnPath();
-    const std::wstring program = own.substr(0, own.find_last_of(L'\\') + 1) + L"unblurbed.exe";
+    const std::wstring program = own.substr(0, own.find_last_of(L'\\') + 1) + GetParam();
     const std::vector<char> shipped = VersionInfoOf(program);
-    ASSERT_FALSE(shipped.empty()) << "no version information in unblurbed.exe";
+    ASSERT_FALSE(shipped.empty()) << "no version information in " << testing::PrintToString(std::wstring(GetParam()));
     EXPECT_EQ(shipped, OwnVersionInfo());
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ShippedProgram, ::testing::Values(L"unblurbed.exe", L"unblurbed.com"),
+                         [](const auto& info) {
+                             return std::wstring(info.param) == L"unblurbed.exe" ? "Window" : "Console";
+                         });
 
 TEST(ProgramResources, IconIs32By32In256Colours)
 {

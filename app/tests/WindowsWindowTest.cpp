@@ -2,6 +2,7 @@
 // the main window as it starts, runs over the fixture drives that make windows maps (M and N fixed, O to R of
 // other kinds) with every message box read and answered, and the About window opened through the menu.
 #include "RemoteWindows.h"
+#include "WindowsFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -52,71 +53,6 @@ std::wstring FixturesFolder()
 bool Exists(const std::wstring& path)
 {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// ---- files on the fixture drives, through the system's own calls ----
-
-// A path in its long form, which no length limit stops.
-std::wstring OnDisk(const std::string& path)
-{
-    return L"\\\\?\\" + Wide(path);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    HANDLE h = ::CreateFileW(OnDisk(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "(missing)";
-    std::string bytes(::GetFileSize(h, nullptr), '\0');
-    DWORD read = 0;
-    ::ReadFile(h, bytes.data(), DWORD(bytes.size()), &read, nullptr);
-    ::CloseHandle(h);
-    bytes.resize(read);
-    return bytes;
-}
-
-void MakeFolders(const std::string& path)
-{
-    for (size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1))
-        ::CreateDirectoryW(OnDisk(path.substr(0, slash)).c_str(), nullptr);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes, DWORD attributes)
-{
-    MakeFolders(path);
-    HANDLE h =
-        ::CreateFileW(OnDisk(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    ::CloseHandle(h);
-    if (attributes)
-        ::SetFileAttributesW(OnDisk(path).c_str(), attributes);
-}
-
-void RemoveTree(const std::wstring& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        if (!::DeleteFileW(path.c_str()))
-            ::RemoveDirectoryW(path.c_str());
-        return;
-    }
-    WIN32_FIND_DATAW entry;
-    HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name != L"." && name != L"..")
-                RemoveTree(path + L"\\" + name);
-        } while (::FindNextFileW(find, &entry));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryW(path.c_str());
 }
 
 std::vector<std::wstring> EntriesOf(const std::wstring& folder)
@@ -459,6 +395,19 @@ std::vector<RunCase> RunCases()
          {{"Netscape was not found."}},
          "Ready !",
          5},  // M:\ docs, N:\ prefs.js ro
+        // Names outside any one code page, in the folders and in the boxes that name the files.
+        {"PatchesFilesInFoldersOfAnyName",
+         {
+             Patched("M:\\J\xc3\xb6rg\\prefs.js", Prefs + "\r\n", Prefs + "\r\n" + Line + "\r\n", 0),
+             Patched("N:\\\xe7\x94\xb0\xe4\xb8\xad\\\xf0\x9f\x98\x80\\prefs.js", Prefs + "\r\n",
+                     Prefs + "\r\n" + Line + "\r\n", 1),
+         },
+         {},
+         {},
+         {{"File M:\\J\xc3\xb6rg\\prefs.js is now unblurbed!"},
+          {"File N:\\\xe7\x94\xb0\xe4\xb8\xad\\\xf0\x9f\x98\x80\\prefs.js is now unblurbed!"}},
+         "Ready !",
+         5},  // M:\ and its folder, N:\ and its two
         {"PatchesAFileWhosePathPasses260Characters",
          {
              Patched(LongFolder + "\\prefs.js", Prefs + "\r\n", Prefs + "\r\n" + Line + "\r\n", 0),

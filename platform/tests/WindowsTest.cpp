@@ -1,5 +1,7 @@
 // The Windows twins where they meet the system: names through the wide calls, long paths, saves swapped
-// in, links never followed, and the drive types of the letters that make windows maps in its Wine prefix.
+// in, links never followed, the drive types of the letters that make windows maps in its Wine prefix, and
+// the standard streams on a pipe and on a console.
+#include "Console.h"
 #include "Drives.h"
 #include "Exceptions.h"
 #include "FileIO.h"
@@ -13,6 +15,7 @@
 #undef ReplaceFile
 
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 using namespace testfiles;
@@ -240,3 +243,103 @@ TEST(MappedDrives, RootIsTheLetterColonBackslash)
 }
 
 }  // namespace
+
+// ---- the standard streams ----
+
+// Standard output, for as long as it lives, goes to the handle given.
+class StandardOutputTo {
+public:
+    explicit StandardOutputTo(HANDLE handle) : before_(::GetStdHandle(STD_OUTPUT_HANDLE))
+    {
+        std::cout.flush();
+        ::SetStdHandle(STD_OUTPUT_HANDLE, handle);
+    }
+    ~StandardOutputTo() { ::SetStdHandle(STD_OUTPUT_HANDLE, before_); }
+    StandardOutputTo(const StandardOutputTo&) = delete;
+    StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+
+private:
+    HANDLE before_;
+};
+
+// A report longer than the stream's buffer, with a character of two bytes across the buffer's end, one of
+// four bytes, and a byte that is no UTF-8.
+const std::string LongReport = std::string(4095, 'x') + "\xc3\xa9 \xe7\x94\xb0\xe4\xb8\xad \xf0\x9f\x98\x80\n";
+
+TEST(StandardText, PipeGetsTheUtf8BytesUnchanged)
+{
+    HANDLE read = nullptr, write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, nullptr, 1 << 16));
+    {
+        const StandardOutputTo pipe(write);
+        const TStandardText text;
+        std::cout << LongReport << "\xff" << std::flush;
+        EXPECT_TRUE(std::cout.good());
+    }
+    ::CloseHandle(write);
+    std::string bytes(LongReport.size() + 16, '\0');
+    DWORD got = 0, total = 0;
+    while (::ReadFile(read, bytes.data() + total, DWORD(bytes.size() - total), &got, nullptr) && got > 0)
+        total += got;
+    ::CloseHandle(read);
+    bytes.resize(total);
+    EXPECT_EQ(bytes, LongReport + "\xff");
+}
+
+TEST(StandardText, ClosedPipeFailsTheStream)
+{
+    HANDLE read = nullptr, write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, nullptr, 0));
+    ::CloseHandle(read);
+    bool good = true;
+    {
+        const StandardOutputTo pipe(write);
+        const TStandardText text;
+        std::cout << "patched: C:\\x\\prefs.js" << std::endl;
+        good = std::cout.good();
+        std::cout.clear();
+    }
+    ::CloseHandle(write);
+    EXPECT_FALSE(good) << "a report that could not be written is not taken for written";
+}
+
+// On a console the characters are the ones written, a character split over two writes among them. The case
+// runs where the system lets this test open a console of its own.
+TEST(StandardText, ConsoleShowsTheCharacters)
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE), err = ::GetStdHandle(STD_ERROR_HANDLE),
+                 in = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::FreeConsole();
+    HANDLE screen = INVALID_HANDLE_VALUE;
+    std::wstring shown;
+    if (::AllocConsole()) {
+        screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (screen != INVALID_HANDLE_VALUE) {
+            {
+                const StandardOutputTo console(screen);
+                const TStandardText text;
+                std::cout << LongReport << std::flush;
+            }
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            ::GetConsoleScreenBufferInfo(screen, &info);
+            const DWORD cells = DWORD(info.dwSize.X) * DWORD(info.dwCursorPosition.Y + 1);
+            shown.assign(cells, L' ');
+            DWORD read = 0;
+            ::ReadConsoleOutputCharacterW(screen, shown.data(), cells, COORD{0, 0}, &read);
+            shown.resize(read);
+            ::CloseHandle(screen);
+        }
+        ::FreeConsole();
+    }
+    ::SetStdHandle(STD_OUTPUT_HANDLE, out);
+    ::SetStdHandle(STD_ERROR_HANDLE, err);
+    ::SetStdHandle(STD_INPUT_HANDLE, in);
+    if (screen == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no console to be had here";
+    const size_t after = shown.find_first_not_of(L'x');
+    ASSERT_NE(after, std::wstring::npos) << "the console shows no more than the x's";
+    EXPECT_EQ(after, 4095u);
+    EXPECT_EQ(shown.substr(after, 5), L"\u00e9 \u7530\u4e2d ");
+    EXPECT_EQ(shown.find(L'\ufffd'), std::wstring::npos) << "no character was broken on the way";
+}

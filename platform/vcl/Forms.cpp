@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Paths.h"
 #include "Twins.h"
 
 #include <algorithm>
@@ -119,10 +120,7 @@ size_t FirstCharacterLength(const std::string& text)
 
 std::string TitleFromProgramFile(const std::string& path)
 {
-    size_t start = path.size();
-    while (start > 0 && !IsProgramPathSeparator(path[start - 1]))
-        --start;
-    std::string name = path.substr(start);
+    std::string name = ExtractFileName(path);
     name = name.substr(0, name.find('.'));
     if (name.empty())
         return {};

@@ -215,8 +215,3 @@ std::string LowerCaseText(const std::string& text)
 {
     return FromQString(ToQString(text).toLower());
 }
-
-bool IsProgramPathSeparator(char c)
-{
-    return c == '/';
-}

@@ -387,8 +387,3 @@ std::string LowerCaseText(const std::string& text)
         CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return Utf8Of(wide);
 }
-
-bool IsProgramPathSeparator(char c)
-{
-    return c == '\\' || c == '/' || c == ':';
-}

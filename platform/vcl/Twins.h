@@ -12,9 +12,6 @@ void ShowSystemMessageBox(const TMessageBoxRequest& request);
 // The text with every letter in lower case, by the system's own case rules.
 std::string LowerCaseText(const std::string& text);
 
-// Whether the character ends a folder in a path of the program file.
-bool IsProgramPathSeparator(char c);
-
 // The toolkit made ready for the first window (over Qt its application object, unless one exists, reading
 // nothing of the command line but programPath, which it may keep a pointer into), and let go of again
 // once the windows have gone.

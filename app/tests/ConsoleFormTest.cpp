@@ -1,0 +1,326 @@
+// The console form of the Windows program, unblurbed.com, started as cmd.exe starts it and read through
+// pipes: its exit status is the documented one, its report names every file in UTF-8 bytes whatever the
+// characters of the folders (on the fixture drives M and N that make windows maps, else in TEMP), it
+// writes to a console as text the console shows, and without a mode option it starts the window program
+// and returns at once.
+#include "RemoteWindows.h"
+#include "WindowsFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace remote;
+
+namespace {
+
+const std::string Prefs = "user_pref(\"browser.startup.page\", 1);\r\n";
+const std::string Line = "user_pref(\"mailnews.start_page.enabled\", false);";
+
+std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring own = path;
+    return own.substr(0, own.find_last_of(L'\\') + 1);
+}
+
+// Where the case's folders go: a fixed fixture drive where make windows maps them, else TEMP.
+std::string Base(char letter)
+{
+    if (std::getenv("UNBLURBED_WINE_DRIVES") &&
+        ::GetDriveTypeW((std::wstring(1, wchar_t(letter)) + L":\\").c_str()) == DRIVE_FIXED)
+        return std::string(1, letter) + ":\\";
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    return Narrow(temp);
+}
+
+// What one start of the program gave back.
+struct Outcome {
+    DWORD status = 0xFFFFFFFF;
+    std::string out, err;
+};
+
+std::string ReadAll(HANDLE pipe)
+{
+    std::string bytes;
+    char chunk[4096];
+    DWORD read = 0;
+    while (::ReadFile(pipe, chunk, sizeof chunk, &read, nullptr) && read > 0)
+        bytes.append(chunk, read);
+    return bytes;
+}
+
+// An argument in quotes as the command line's rules want it: backslashes before a quote, the closing one
+// among them, are doubled, and a quote inside is escaped.
+std::wstring Quoted(const std::string& argument)
+{
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : Wide(argument)) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+// Starts unblurbed.com with the arguments (in the current folder given, else in this test's), its output and
+// errors into pipes, and waits for its end.
+Outcome RunConsoleProgram(const std::vector<std::string>& arguments, const std::string& currentFolder = {})
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    ::CreatePipe(&outRead, &outWrite, &inherit, 0);
+    ::CreatePipe(&errRead, &errWrite, &inherit, 0);
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    const std::wstring program = ProgramFolder() + L"unblurbed.com";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (const std::string& a : arguments)
+        commandLine += L" " + Quoted(a);
+    PROCESS_INFORMATION process{};
+    Outcome outcome;
+    const std::wstring folder = Wide(currentFolder);
+    const bool started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    if (started) {
+        std::thread errors([&] { outcome.err = ReadAll(errRead); });
+        outcome.out = ReadAll(outRead);
+        errors.join();
+        if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process.hProcess, &outcome.status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    EXPECT_TRUE(started) << "unblurbed.com is built beside the tests";
+    return outcome;
+}
+
+// Two profiles whose folders have names outside any one code page, one on each fixed fixture drive.
+class ConsoleForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const std::string& folder : {jorg_, tanaka_})
+            WriteBytes(folder + "\\prefs.js", Prefs);
+    }
+    void TearDown() override
+    {
+        for (const std::string& folder : {jorg_, tanaka_})
+            RemoveTree(OnDisk(folder));
+    }
+
+    const std::string jorg_ = Base('M') + "J\xc3\xb6rg-console";
+    const std::string tanaka_ = Base('N') + "\xe7\x94\xb0\xe4\xb8\xad-console";
+};
+
+TEST_F(ConsoleForm, ReportsEveryFileInUtf8AndPatchesIt)
+{
+    const Outcome dry = RunConsoleProgram({"--list", jorg_, tanaka_});
+    EXPECT_EQ(dry.status, 0u) << dry.err;
+    EXPECT_EQ(dry.out, "patch: " + jorg_ + "\\prefs.js\npatch: " + tanaka_ + "\\prefs.js\n");
+    EXPECT_EQ(ReadBytes(jorg_ + "\\prefs.js"), Prefs) << "the dry run writes nothing";
+
+    const Outcome patch = RunConsoleProgram({"--patch", jorg_, tanaka_});
+    EXPECT_EQ(patch.status, 0u) << patch.err;
+    EXPECT_EQ(patch.out, "patched: " + jorg_ + "\\prefs.js\npatched: " + tanaka_ + "\\prefs.js\n");
+    EXPECT_EQ(patch.err, "");
+    for (const std::string& folder : {jorg_, tanaka_}) {
+        EXPECT_EQ(ReadBytes(folder + "\\prefs.js"), Prefs + Line + "\r\n") << folder;
+        EXPECT_EQ(ReadBytes(folder + "\\prefs.js.bak"), Prefs + Line + "\r\n") << folder;
+    }
+
+    const Outcome again = RunConsoleProgram({"--patch", "--json", tanaka_});
+    EXPECT_EQ(again.status, 0u) << again.err;
+    std::string jsonPath;
+    for (const char c : tanaka_ + "\\prefs.js")
+        jsonPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
+              "{\"path\": \"" + jsonPath + "\", \"result\": \"already\", \"reason\": null}")
+        << again.out;
+}
+
+// One folder however it is written, from wherever the program is started: each spelling leads to the same
+// folder, and the report names the file by its one real path.
+TEST_F(ConsoleForm, FolderGivenInAnySpellingIsTheSame)
+{
+    const std::string root = jorg_.substr(0, 3), name = jorg_.substr(3), last = jorg_.substr(jorg_.rfind('\\') + 1);
+    std::string slashes = jorg_;
+    for (char& c : slashes)
+        if (c == '\\')
+            c = '/';
+    struct Spelling {
+        std::string folder, currentFolder;
+    };
+    const std::vector<Spelling> spellings = {
+        {jorg_, tanaka_},
+        {slashes, tanaka_},
+        {jorg_ + "\\", tanaka_},
+        {"\\\\?\\" + jorg_, tanaka_},
+        {name, root},
+        {".\\" + name + "\\..\\" + last, root},
+        {".", jorg_},
+    };
+    for (const Spelling& s : spellings) {
+        const Outcome outcome = RunConsoleProgram({"--list", s.folder}, s.currentFolder);
+        EXPECT_EQ(outcome.status, 0u) << s.folder << " from " << s.currentFolder << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "patch: " + jorg_ + "\\prefs.js\n") << s.folder << " from " << s.currentFolder;
+    }
+}
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "{M}" stands for the folder on M
+    DWORD status;
+    const char* out;  // the whole standard output, or null to leave it unchecked
+    const char* err;  // a part of standard error
+};
+
+class Statuses : public ConsoleForm, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(Statuses, AreTheDocumentedOnes)
+{
+    std::vector<std::string> arguments;
+    for (const std::string& a : GetParam().arguments)
+        arguments.push_back(a == "{M}" ? jorg_ : a == "{missing}" ? jorg_ + "\\missing" : a);
+    const Outcome outcome = RunConsoleProgram(arguments);
+    EXPECT_EQ(outcome.status, GetParam().status) << outcome.out << outcome.err;
+    if (GetParam().out) {
+        EXPECT_EQ(outcome.out, GetParam().out);
+    }
+    EXPECT_NE(outcome.err.find(GetParam().err), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Statuses,
+    ::testing::Values(StatusCase{"Version", {"--version"}, 0, "unblurbed 1.1\n", ""},
+                      StatusCase{"BadOption", {"--lsit", "{M}"}, 2, "", "Unknown option 'lsit'."},
+                      StatusCase{"FoldersWithoutMode", {"{M}"}, 2, "", "folders are taken only with"},
+                      StatusCase{"NoSuchFolder", {"--list", "{missing}"}, 1, "", "not a folder that can be searched"},
+                      StatusCase{"Quiet", {"--patch", "--quiet", "{M}"}, 0, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A profile held by a running browser is left for later: status 3, on the dry run and the run alike.
+TEST_F(ConsoleForm, ProfileInUseGivesThree)
+{
+    HANDLE lock = ::CreateFileW(OnDisk(jorg_ + "\\parent.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    const Outcome dry = RunConsoleProgram({"--list", jorg_});
+    const Outcome patch = RunConsoleProgram({"--patch", jorg_});
+    ::CloseHandle(lock);
+    EXPECT_EQ(dry.status, 3u) << dry.err;
+    EXPECT_EQ(dry.out, "in use: " + jorg_ + "\\prefs.js\n");
+    EXPECT_EQ(patch.status, 3u) << patch.err;
+    EXPECT_EQ(patch.out, "in use, not changed: " + jorg_ + "\\prefs.js\n");
+    EXPECT_EQ(ReadBytes(jorg_ + "\\prefs.js"), Prefs);
+}
+
+// Written to a console, the names come out as the characters they are, not as bytes of a code page. The
+// case runs where the system lets this test open a console of its own.
+TEST(ConsoleOutput, ShowsNamesAsCharacters)
+{
+    const HANDLE outBefore = ::GetStdHandle(STD_OUTPUT_HANDLE), errBefore = ::GetStdHandle(STD_ERROR_HANDLE),
+                 inBefore = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::FreeConsole();
+    const bool console = ::AllocConsole();
+    HANDLE screen = console ? ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)
+                            : INVALID_HANDLE_VALUE;
+    std::wstring shown;
+    DWORD status = 0xFFFFFFFF;
+    if (screen != INVALID_HANDLE_VALUE) {
+        const std::wstring program = ProgramFolder() + L"unblurbed.com";
+        // A folder that is not there: its name comes back in the error line, on the console.
+        std::wstring commandLine = L"\"" + program + L"\" --list \"\\\\?\\Z:\\nowhere\\J\u00f6rg \u7530\u4e2d\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process)) {
+            ::WaitForSingleObject(process.hProcess, 60000);
+            ::GetExitCodeProcess(process.hProcess, &status);
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        }
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ::GetConsoleScreenBufferInfo(screen, &info);
+        const DWORD cells = DWORD(info.dwSize.X) * DWORD(info.dwCursorPosition.Y + 1);
+        shown.assign(cells, L' ');
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(screen, shown.data(), cells, COORD{0, 0}, &read);
+        shown.resize(read);
+        ::CloseHandle(screen);
+    }
+    if (console)
+        ::FreeConsole();
+    ::SetStdHandle(STD_OUTPUT_HANDLE, outBefore);
+    ::SetStdHandle(STD_ERROR_HANDLE, errBefore);
+    ::SetStdHandle(STD_INPUT_HANDLE, inBefore);
+    if (screen == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no console to be had here";
+    EXPECT_EQ(status, 1u);
+    EXPECT_NE(shown.find(L"J\u00f6rg \u7530\u4e2d: not a folder that can be searched"), std::wstring::npos)
+        << Narrow(shown);
+}
+
+// The visible top-level window of that caption, of any process.
+HWND MainWindow()
+{
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    ::EnumWindows(
+        [](HWND w, LPARAM s) {
+            if (::IsWindowVisible(w) && TextOf(w) == "Netscape - unblurbed ! V1.1")
+                reinterpret_cast<Search*>(s)->found = w;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Typed without a mode option, the console form starts the window program and gives the prompt back at once.
+TEST(ConsoleFormWindow, StartsTheWindowProgramAndReturns)
+{
+    ASSERT_EQ(MainWindow(), nullptr) << "no window of the program is open before";
+    const Outcome outcome = RunConsoleProgram({});
+    EXPECT_EQ(outcome.status, 0u) << outcome.err;
+    HWND window = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (window = MainWindow()) != nullptr; }, 20000));
+    if (!window)
+        return;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(::WaitForSingleObject(process, 20000), WAIT_OBJECT_0) << "the window program ends when closed";
+    DWORD status = 0xFFFFFFFF;
+    ::GetExitCodeProcess(process, &status);
+    ::CloseHandle(process);
+    EXPECT_EQ(status, 0u);
+}
+
+}  // namespace

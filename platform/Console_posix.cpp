@@ -1,0 +1,8 @@
+#include "Console.h"
+
+// A terminal here reads UTF-8: the streams stay as they are.
+struct TStandardText::TPeer {};
+
+TStandardText::TStandardText() = default;
+
+TStandardText::~TStandardText() = default;
