@@ -68,6 +68,7 @@ private slots:
     void startupShowsTheIdleWindowAndEndsWithCodeZero();
     void windowDefinitionIsPlacedAtItsSizes();
     void picturesCarriedByTheProgram();
+    void keyboardMovesThroughTheWindow();
 
     void runSearchesOnlyFixedDrivesInLetterOrder();
     void runProbesEveryLetterFromAToZ();
@@ -315,6 +316,33 @@ void MainFormTest::picturesCarriedByTheProgram()
     QCOMPARE(opaque, (QSet<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));
     QCOMPARE(qAlpha(hand.pixel(0, 0)), 255);
     QCOMPARE(LoadCursorResource("URLHAND", {0, 0}).hotSpot(), QPoint(0, 0));
+}
+
+// Tab goes from the button to the explanatory text and on again, typing nothing into it; Ctrl+A there
+// selects all of the text, and Escape closes nothing.
+void MainFormTest::keyboardMovesThroughTheWindow()
+{
+    Build();
+    QWidget* window = WidgetOf(*MainForm);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* button = ButtonOf(*MainForm->BitBtn1);
+    QTextEdit* text = EditOf(*MainForm->Memo1);
+    button->setFocus();
+    const QString before = text->toPlainText();
+    QList<QWidget*> stops;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        stops << QApplication::focusWidget();
+    }
+    QCOMPARE(stops, (QList<QWidget*>{text, button, text}));
+    QCOMPARE(text->toPlainText(), before);
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(text->textCursor().selectedText().size(), before.size());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(window->isVisible());
+    QCOMPARE(text->toPlainText(), before);
 }
 
 void MainFormTest::runSearchesOnlyFixedDrivesInLetterOrder()
