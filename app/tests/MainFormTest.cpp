@@ -319,9 +319,10 @@ void MainFormTest::picturesCarriedByTheProgram()
 }
 
 // Tab goes from the button to the explanatory text and on again, typing nothing into it; Ctrl+A there
-// selects all of the text, and Escape closes nothing.
+// selects all of the text, and Escape closes nothing. Enter or Space on the button starts a run.
 void MainFormTest::keyboardMovesThroughTheWindow()
 {
+    ReplaceDriveTable({});
     Build();
     QWidget* window = WidgetOf(*MainForm);
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -343,6 +344,17 @@ void MainFormTest::keyboardMovesThroughTheWindow()
     QCoreApplication::processEvents();
     QVERIFY(window->isVisible());
     QCOMPARE(text->toPlainText(), before);
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        const size_t boxesBefore = boxes_->Boxes.size();
+        QTest::keyClick(window->windowHandle(), key);
+        QCOMPARE(boxes_->Boxes.size(), boxesBefore + 1);
+        QCOMPARE(boxes_->Boxes.back().Text, std::string("Netscape was not found."));
+        QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);  // back to the text, as before the loop
+    }
 }
 
 void MainFormTest::runSearchesOnlyFixedDrivesInLetterOrder()
