@@ -969,6 +969,28 @@ private:
     std::vector<Saved> saved_;
 };
 
+// A window's pixels as the screen shows them, row after row.
+std::vector<DWORD> PixelsOf(HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC copy = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ before = ::SelectObject(copy, bitmap);
+    ::BitBlt(copy, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    ::SelectObject(copy, before);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> pixels(size_t(width) * size_t(height));
+    ::GetDIBits(copy, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(copy);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 struct LinkKey {
     const char* name;
     WORD key;
@@ -996,10 +1018,16 @@ TEST_P(AboutKeyboard, TabReachesBothLinksAndTheKeyOpensThem)
     EXPECT_TRUE(StyleOf(web) & WS_TABSTOP);
     EXPECT_TRUE(StyleOf(mail) & WS_TABSTOP);
 
+    const std::vector<DWORD> webUnfocused = PixelsOf(web);
     std::vector<std::string> expected;
     for (const auto& [link, address] :
          {std::pair{web, "https://www.pellinor.net"}, std::pair{mail, "mailto:info@pellinor.net"}}) {
         EXPECT_EQ(TabStops(about, 1), std::vector<HWND>{link});
+        if (link == web) {
+            EXPECT_TRUE(WaitUntil([&] { return PixelsOf(web) != webUnfocused; }, 3000)) << "no focus frame shows";
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return PixelsOf(web) == webUnfocused; }, 3000)) << "the frame stays";
+        }
         PressKey(link, GetParam().key);
         expected.push_back(address);
         EXPECT_TRUE(WaitUntil([&] { return opened.Addresses() == expected; }, 10000))
