@@ -58,6 +58,8 @@ private slots:
     void linksHandOverTheirAddressOncePerClick_data();
     void linksHandOverTheirAddressOncePerClick();
     void desktopWithoutAProgramShowsNothing();
+    void keyboardReachesAndOpensTheLinks_data();
+    void keyboardReachesAndOpensTheLinks();
 
 private:
     // A fresh main window, shown, and a fresh About window, hidden, as start-up leaves them.
@@ -155,7 +157,6 @@ void AboutTest::menuItemShowsTheWindowModallyWithFocusOnOk()
 
     struct {
         bool shown = false, modal = false, focusOnOk = false;
-        QWidget* focusable = nullptr;
         int focusableCount = 0;
     } seen;
     BoxRecorder boxes;
@@ -166,17 +167,14 @@ void AboutTest::menuItemShowsTheWindowModallyWithFocusOnOk()
         // The main window takes no input: a user's click on its button does not get through.
         QTest::mouseClick(WidgetOf(*MainForm)->windowHandle(), Qt::LeftButton, {}, mainButton);
         for (QWidget* w : WidgetOf(*About)->findChildren<QWidget*>())
-            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(WidgetOf(*About))) {
-                seen.focusable = w;
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(WidgetOf(*About)))
                 ++seen.focusableCount;
-            }
         QTest::mouseClick(WidgetOf(*About)->windowHandle(), Qt::LeftButton, {}, CentreInWindow(About->BitBtn1));
     });
     QVERIFY(seen.shown);
     QVERIFY(seen.modal);
     QVERIFY(seen.focusOnOk);
-    QCOMPARE(seen.focusableCount, 1);
-    QVERIFY(seen.focusable == ButtonOf(*About->BitBtn1));
+    QCOMPARE(seen.focusableCount, 3);  // OK and the two links
     QCOMPARE(mainButtonClicks, 0);
     QVERIFY(!WidgetOf(*About)->isVisible());
 
@@ -440,6 +438,55 @@ void AboutTest::desktopWithoutAProgramShowsNothing()
     QCOMPARE(windowsShown, 2);  // the main window and the About window, nothing else
     QVERIFY(stillShown);
     QCOMPARE(resultMeanwhile, mrNone);
+}
+
+void AboutTest::keyboardReachesAndOpensTheLinks_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+// Tab goes from OK to the web link, the mail link and back to OK; the key opens the link with the focus,
+// once, and leaves the window open; a link with the focus looks otherwise than one without.
+void AboutTest::keyboardReachesAndOpensTheLinks()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Build();
+    OpenerRecorder opener;
+    QList<QWidget*> stops;
+    std::vector<std::vector<std::string>> opened;
+    std::vector<TModalResult> resultsMeanwhile;
+    bool focusShows = false;
+    OpenThroughMenu([&] {
+        QWindow* window = WidgetOf(*About)->windowHandle();
+        QWidget* web = WidgetOf(*About->URLLabel1);
+        const QImage unfocused = web->grab().toImage();
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+            if (i == 0)
+                focusShows = web->grab().toImage() != unfocused;
+            if (i < 2) {
+                QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                opened.push_back(opener.Addresses);
+                resultsMeanwhile.push_back(About->ModalResult());
+            }
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+    });
+    QCOMPARE(stops,
+             (QList<QWidget*>{WidgetOf(*About->URLLabel1), WidgetOf(*About->URLLabel2), ButtonOf(*About->BitBtn1)}));
+    const std::vector<std::vector<std::string>> expected{{"https://www.pellinor.net"},
+                                                         {"https://www.pellinor.net", "mailto:info@pellinor.net"}};
+    QCOMPARE(opened, expected);
+    QCOMPARE(resultsMeanwhile, (std::vector<TModalResult>{mrNone, mrNone}));
+    QVERIFY2(focusShows, "the focus frame shows on the link");
+    QCOMPARE(About->ModalResult(), mrOk);  // Return on OK at the end
 }
 
 QTEST_MAIN(AboutTest)

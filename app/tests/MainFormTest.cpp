@@ -68,6 +68,7 @@ private slots:
     void startupShowsTheIdleWindowAndEndsWithCodeZero();
     void windowDefinitionIsPlacedAtItsSizes();
     void picturesCarriedByTheProgram();
+    void keyboardMovesThroughTheWindow();
 
     void runSearchesOnlyFixedDrivesInLetterOrder();
     void runProbesEveryLetterFromAToZ();
@@ -315,6 +316,45 @@ void MainFormTest::picturesCarriedByTheProgram()
     QCOMPARE(opaque, (QSet<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));
     QCOMPARE(qAlpha(hand.pixel(0, 0)), 255);
     QCOMPARE(LoadCursorResource("URLHAND", {0, 0}).hotSpot(), QPoint(0, 0));
+}
+
+// Tab goes from the button to the explanatory text and on again, typing nothing into it; Ctrl+A there
+// selects all of the text, and Escape closes nothing. Enter or Space on the button starts a run.
+void MainFormTest::keyboardMovesThroughTheWindow()
+{
+    ReplaceDriveTable({});
+    Build();
+    QWidget* window = WidgetOf(*MainForm);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* button = ButtonOf(*MainForm->BitBtn1);
+    QTextEdit* text = EditOf(*MainForm->Memo1);
+    button->setFocus();
+    const QString before = text->toPlainText();
+    QList<QWidget*> stops;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        stops << QApplication::focusWidget();
+    }
+    QCOMPARE(stops, (QList<QWidget*>{text, button, text}));
+    QCOMPARE(text->toPlainText(), before);
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(text->textCursor().selectedText().size(), before.size());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(window->isVisible());
+    QCOMPARE(text->toPlainText(), before);
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        const size_t boxesBefore = boxes_->Boxes.size();
+        QTest::keyClick(window->windowHandle(), key);
+        QCOMPARE(boxes_->Boxes.size(), boxesBefore + 1);
+        QCOMPARE(boxes_->Boxes.back().Text, std::string("Netscape was not found."));
+        QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);  // back to the text, as before the loop
+    }
 }
 
 void MainFormTest::runSearchesOnlyFixedDrivesInLetterOrder()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace remote;
@@ -714,7 +715,7 @@ TEST_F(About, OpensThroughTheMenuAsDefined)
     HWND ok = OkButton(about);
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(PlaceOf(ok), (Place{129, 192, 75, 25}));
-    EXPECT_EQ(FocusIn(about), ok) << "the only control that takes the focus has it";
+    EXPECT_EQ(FocusIn(about), ok) << "the button first in the tab order has the focus";
     EXPECT_EQ(StyleOf(ok) & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "OK is the default button";
 
     // A larger window moves none of its controls.
@@ -794,5 +795,350 @@ TEST_F(About, OpensAgainWhereItWasLeft)
     Press(second, VK_RETURN);
     EXPECT_TRUE(Closed(second));
 }
+
+// ---- the keyboard alone ----
+
+HWND ShownMemo(HWND panel)
+{
+    for (HWND child : DescendantsOf(panel))
+        if (ClassOf(child) == "Edit" && ::IsWindowVisible(child))
+            return child;
+    return nullptr;
+}
+
+// Tab after Tab from where the focus is; the windows that had the focus after each.
+std::vector<HWND> TabStops(HWND window, int presses)
+{
+    std::vector<HWND> stops;
+    for (int i = 0; i < presses; ++i) {
+        HWND before = FocusIn(window);
+        PressKey(before ? before : window, VK_TAB);
+        WaitUntil([&] { return FocusIn(window) != before; }, 2000);
+        stops.push_back(FocusIn(window));
+    }
+    return stops;
+}
+
+// The text of the main window is no trap for Tab, Ctrl+A selects all of it, and Escape in it closes nothing.
+TEST_F(ProgramWindows, KeyboardMovesThroughTheMainWindow)
+{
+    HWND memo = ShownMemo(main_->panel);
+    ASSERT_NE(memo, nullptr);
+    const std::string text = TextOf(memo);
+    ASSERT_TRUE(WaitUntil([&] { return FocusIn(main_->form) == main_->button; }, 5000)) << "the button has the focus";
+    EXPECT_EQ(TabStops(main_->form, 3), (std::vector<HWND>{memo, main_->button, memo}));
+    EXPECT_EQ(TextOf(memo), text) << "Tab typed nothing into the text";
+
+    ::PostMessageW(memo, WM_CHAR, 1, 0);  // Ctrl+A as the keyboard types it
+    const LRESULT length = Ask(memo, WM_GETTEXTLENGTH);
+    EXPECT_TRUE(WaitUntil([&] { return Ask(memo, EM_GETSEL) == MAKELONG(0, length); }, 2000)) << "all selected";
+
+    PressKey(memo, VK_ESCAPE);
+    EXPECT_FALSE(WaitUntil([&] { return !::IsWindow(main_->panel) || !::IsWindowVisible(main_->form); }, 1000))
+        << "Escape in the text closed the panel or the window";
+    EXPECT_EQ(TextOf(memo), text);
+    EXPECT_TRUE(main_->Idle());
+}
+
+// For as long as it lives, the shell's "open" of web and mail addresses writes the address into a file of
+// the temporary folder instead of starting a browser or mail program.
+class ShellOpenRecorder {
+public:
+    ShellOpenRecorder()
+    {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        file_ = std::wstring(temp) + L"opened-addresses.txt";
+        ::DeleteFileW(file_.c_str());
+        const std::wstring command = L"C:\\windows\\system32\\cmd.exe /c echo %1>>\"" + file_ + L"\"";
+        for (const wchar_t* scheme : {L"https", L"mailto"}) {
+            const std::wstring key = std::wstring(scheme) + L"\\shell\\open\\command";
+            Saved saved{key, false, {}};
+            wchar_t before[1024] = {};
+            DWORD size = sizeof before;
+            if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, before, &size) ==
+                ERROR_SUCCESS) {
+                saved.existed = true;
+                saved.value = before;
+            }
+            saved_.push_back(saved);
+            SetDefault(key, command);
+        }
+    }
+    ~ShellOpenRecorder()
+    {
+        for (const Saved& s : saved_) {
+            if (s.existed)
+                SetDefault(s.key, s.value);
+            else
+                ::RegDeleteKeyValueW(HKEY_CLASSES_ROOT, s.key.c_str(), nullptr);
+        }
+        ::DeleteFileW(file_.c_str());
+    }
+    ShellOpenRecorder(const ShellOpenRecorder&) = delete;
+    ShellOpenRecorder& operator=(const ShellOpenRecorder&) = delete;
+
+    // The addresses opened so far, one a line, without quotes or blanks.
+    std::vector<std::string> Addresses() const
+    {
+        std::vector<std::string> addresses;
+        std::string line;
+        for (char c : ReadBytes(Narrow(file_))) {
+            if (c == '\n' || c == '\r') {
+                if (!line.empty())
+                    addresses.push_back(line);
+                line.clear();
+            } else if (c != '"' && c != ' ') {
+                line += c;
+            }
+        }
+        if (!line.empty() && line != "(missing)")
+            addresses.push_back(line);
+        return addresses;
+    }
+
+private:
+    struct Saved {
+        std::wstring key;
+        bool existed;
+        std::wstring value;
+    };
+    static void SetDefault(const std::wstring& key, const std::wstring& value)
+    {
+        HKEY handle = nullptr;
+        if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
+                              nullptr) != ERROR_SUCCESS)
+            return;
+        ::RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD((value.size() + 1) * sizeof(wchar_t)));
+        ::RegCloseKey(handle);
+    }
+
+    std::wstring file_;
+    std::vector<Saved> saved_;
+};
+
+// A window's pixels as the screen shows them, row after row.
+std::vector<DWORD> PixelsOf(HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC copy = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ before = ::SelectObject(copy, bitmap);
+    ::BitBlt(copy, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    ::SelectObject(copy, before);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> pixels(size_t(width) * size_t(height));
+    ::GetDIBits(copy, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(copy);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+struct LinkKey {
+    const char* name;
+    WORD key;
+};
+
+void PrintTo(const LinkKey& k, std::ostream* out)
+{
+    *out << k.name;
+}
+
+class AboutKeyboard : public About, public ::testing::WithParamInterface<LinkKey> {};
+
+// Tab goes from OK to the web link, the mail link and back to OK; the key opens the link that has the
+// focus, and the window stays open.
+TEST_P(AboutKeyboard, TabReachesBothLinksAndTheKeyOpensThem)
+{
+    const ShellOpenRecorder opened;
+    HWND about = Open();
+    ASSERT_NE(about, nullptr);
+    HWND ok = OkButton(about);
+    HWND web = FindDescendant(about, "Static", "www.pellinor.net");
+    HWND mail = FindDescendant(about, "Static", "info@pellinor.net");
+    ASSERT_TRUE(ok && web && mail);
+    ASSERT_EQ(FocusIn(about), ok);
+    EXPECT_TRUE(StyleOf(web) & WS_TABSTOP);
+    EXPECT_TRUE(StyleOf(mail) & WS_TABSTOP);
+
+    const std::vector<DWORD> webUnfocused = PixelsOf(web);
+    std::vector<std::string> expected;
+    for (const auto& [link, address] :
+         {std::pair{web, "https://www.pellinor.net"}, std::pair{mail, "mailto:info@pellinor.net"}}) {
+        EXPECT_EQ(TabStops(about, 1), std::vector<HWND>{link});
+        if (link == web) {
+            EXPECT_TRUE(WaitUntil([&] { return PixelsOf(web) != webUnfocused; }, 3000)) << "no focus frame shows";
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return PixelsOf(web) == webUnfocused; }, 3000)) << "the frame stays";
+        }
+        PressKey(link, GetParam().key);
+        expected.push_back(address);
+        EXPECT_TRUE(WaitUntil([&] { return opened.Addresses() == expected; }, 10000))
+            << "opened: " << ::testing::PrintToString(opened.Addresses());
+        EXPECT_TRUE(::IsWindowVisible(about)) << "the key on a link does not close the window";
+        // The program the shell started may have taken the activation: back to the window, as a user would
+        // come back, where the link has the focus again.
+        if (FocusIn(about) != link)
+            ::SetForegroundWindow(about);
+        EXPECT_TRUE(WaitUntil([&] { return FocusIn(about) == link; }, 5000));
+    }
+    EXPECT_EQ(TabStops(about, 1), std::vector<HWND>{ok});
+    Press(about, VK_RETURN);
+    EXPECT_TRUE(Closed(about));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AboutKeyboard,
+                         ::testing::Values(LinkKey{"Enter", VK_RETURN}, LinkKey{"Space", VK_SPACE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the screen's resolution ----
+
+// For as long as it lives, programs started meanwhile see this many pixels per inch: Wine takes the
+// system's resolution from LogPixels, in the user's desktop settings and in the current hardware profile.
+class LogPixels {
+public:
+    explicit LogPixels(DWORD dpi)
+    {
+        for (auto [root, key] : Keys()) {
+            Saved saved{root, key, false, 0};
+            DWORD size = sizeof saved.value;
+            saved.existed = ::RegGetValueW(root, key, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &saved.value, &size) ==
+                            ERROR_SUCCESS;
+            saved_.push_back(saved);
+            Set(root, key, dpi);
+        }
+    }
+    ~LogPixels()
+    {
+        for (const Saved& s : saved_) {
+            if (s.existed)
+                Set(s.root, s.key, s.value);
+            else
+                ::RegDeleteKeyValueW(s.root, s.key, L"LogPixels");
+        }
+    }
+    LogPixels(const LogPixels&) = delete;
+    LogPixels& operator=(const LogPixels&) = delete;
+
+private:
+    struct Saved {
+        HKEY root;
+        const wchar_t* key;
+        bool existed;
+        DWORD value;
+    };
+    static std::vector<std::pair<HKEY, const wchar_t*>> Keys()
+    {
+        return {{HKEY_CURRENT_USER, L"Control Panel\\Desktop"},
+                {HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"}};
+    }
+    static void Set(HKEY root, const wchar_t* key, DWORD dpi)
+    {
+        HKEY handle = nullptr;
+        if (::RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+            return;
+        ::RegSetValueExW(handle, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+        ::RegCloseKey(handle);
+    }
+
+    std::vector<Saved> saved_;
+};
+
+// The width a text takes in the windows' font face at a character height, as a label measures it.
+int TextWidth(const std::string& text, int height, bool bold = false)
+{
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HFONT font = ::CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                               L"MS Sans Serif");
+    const HGDIOBJ before = ::SelectObject(dc, font);
+    RECT extent{0, 0, 0, 0};
+    const std::wstring wide = Wide(text);
+    ::DrawTextW(dc, wide.c_str(), -1, &extent, DT_CALCRECT | DT_LEFT | DT_EXPANDTABS);
+    ::SelectObject(dc, before);
+    ::DeleteObject(font);
+    ::DeleteDC(dc);
+    return extent.right - extent.left;
+}
+
+class Resolutions : public About, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        pixels_ = std::make_unique<LogPixels>(DWORD(GetParam()));
+        About::SetUp();
+    }
+    void TearDown() override
+    {
+        About::TearDown();
+        pixels_.reset();
+    }
+    // Pixels of the window definitions, which are laid out at 96 per inch, on this screen.
+    int S(int pixels) const { return ::MulDiv(pixels, GetParam(), 96); }
+    Place S(Place p) const { return {S(p.left), S(p.top), S(p.width), S(p.height)}; }
+
+private:
+    std::unique_ptr<LogPixels> pixels_;
+};
+
+// Both windows scale with the screen's resolution: client sizes, places and fonts, with every text still
+// fitting its control.
+TEST_P(Resolutions, WindowsScaleWithTheScreen)
+{
+    HWND form = main_->form;
+    const SIZE client = ClientSizeOf(form);
+    EXPECT_EQ(client.cx, S(354));
+    EXPECT_EQ(client.cy, S(374));
+    EXPECT_EQ(PlaceOf(main_->status).height, S(19));
+    EXPECT_EQ(PlaceOf(main_->panel), (Place{0, 0, S(354), S(374) - S(19)}));
+    EXPECT_EQ(PlaceOf(main_->button), S(Place{80, 320, 185, 25}));
+    EXPECT_EQ(PlaceOf(main_->bar), S(Place{21, 325, 313, 20}));
+    HWND memo = ShownMemo(main_->panel);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(PlaceOf(memo), S(Place{25, 180, 304, 133}));
+    for (HWND child : DescendantsOf(main_->panel)) {
+        if (ClassOf(child) == "Static" && ::IsWindowVisible(child)) {
+            EXPECT_EQ(PlaceOf(child), S(Place{85, 16, 184, 157})) << "the picture at its size on this screen";
+        }
+    }
+    EXPECT_LT(TextWidth(ButtonCaption, S(13), true), S(185)) << "the caption fits the button";
+    EXPECT_LE(TextWidth("advertisment while opening the email service", S(13)), S(304)) << "the longest line fits";
+
+    HWND about = Open();
+    ASSERT_NE(about, nullptr);
+    const SIZE aboutClient = ClientSizeOf(about);
+    EXPECT_EQ(aboutClient.cx, S(330));
+    EXPECT_EQ(aboutClient.cy, S(229));
+    const AboutText texts[] = {
+        {"Webdesign for small prices. ", 81, 59},
+        {"If you liked this little program,", 79, 84},
+        {"please visit our website on the internet:", 52, 108},
+        {"www.pellinor.net", 102, 133},
+        {"info@pellinor.net", 102, 157},
+        {"Author :", 54, 156},
+    };
+    for (const AboutText& t : texts) {
+        HWND label = FindDescendant(about, "Static", t.text);
+        ASSERT_NE(label, nullptr) << t.text;
+        const Place p = PlaceOf(label);
+        EXPECT_EQ(p.left, S(t.left)) << t.text;
+        EXPECT_EQ(p.top, S(t.top)) << t.text;
+        EXPECT_NEAR(p.width, TextWidth(t.text, S(13)), 2) << t.text << ": the label's font is scaled";
+        EXPECT_GE(p.height, S(13)) << t.text;
+        EXPECT_LE(p.left + p.width, aboutClient.cx) << t.text << " shows whole";
+    }
+    EXPECT_EQ(PlaceOf(OkButton(about)), S(Place{129, 192, 75, 25}));
+    Press(about, VK_RETURN);
+    EXPECT_TRUE(Closed(about));
+}
+
+INSTANTIATE_TEST_SUITE_P(LogPixels, Resolutions, ::testing::Values(96, 144),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "QtBridge.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -29,6 +30,20 @@ QIcon OkGlyph()
     return glyph;
 }
 
+// Enter presses the button that has the focus, as Space does and as on Windows; elsewhere in the window
+// it is the default button's.
+class BitBtnWidget : public QPushButton {
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+            return QPushButton::keyPressEvent(event);
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+    }
+};
+
 }  // namespace
 
 QPushButton* ButtonOf(const TBitBtn& button)
@@ -36,7 +51,7 @@ QPushButton* ButtonOf(const TBitBtn& button)
     return static_cast<QPushButton*>(WidgetOf(button));
 }
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TControl(AOwner, std::make_unique<TPeer>(new QPushButton))
+TBitBtn::TBitBtn(TComponent* AOwner) : TControl(AOwner, std::make_unique<TPeer>(new BitBtnWidget))
 {
     QPushButton* button = ButtonOf(*this);
     button->setAutoDefault(false);

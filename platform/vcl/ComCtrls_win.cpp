@@ -25,8 +25,14 @@ TStatusBar::TStatusBar(TComponent* AOwner)
 
 void TStatusBar::SetHeight(int height)
 {
-    SetWindowPos(HandleOf(*this), nullptr, 0, 0, std::max(Width(), 1), height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    TPeer& peer = Peer();
+    peer.OnDpiChanged = [&peer, height] {
+        RECT line{};
+        GetWindowRect(peer.Handle(), &line);
+        SetWindowPos(peer.Handle(), nullptr, 0, 0, std::max(static_cast<int>(line.right - line.left), 1),
+                     peer.Scaled(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    peer.OnDpiChanged();
 }
 
 void TStatusBar::ShowSimpleText()

@@ -141,15 +141,30 @@ HBRUSH BrushOf(TColor color)
     return brush;
 }
 
-HFONT FontOf(const TFont& font, bool underline)
+UINT DpiOfWindow(HWND window)
 {
-    static std::map<std::tuple<std::string, int, bool, bool>, HFONT> fonts;
-    HFONT& handle = fonts[{font.Name, font.Height, font.Bold, underline}];
+    // GetDpiForWindow came with Windows 10; before it, every screen has the system's resolution.
+    using TDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto dpiForWindow = reinterpret_cast<TDpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (dpiForWindow && window)
+        if (const UINT dpi = dpiForWindow(window))
+            return dpi;
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+HFONT FontOf(const TFont& font, UINT dpi, bool underline)
+{
+    static std::map<std::tuple<std::string, int, bool, bool, UINT>, HFONT> fonts;
+    HFONT& handle = fonts[{font.Name, font.Height, font.Bold, underline, dpi}];
     if (!handle)
         // A negative height asks for the character height, as the definitions give it.
-        handle = CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, underline, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, WideOf(font.Name).c_str());
+        handle = CreateFontW(-MulDiv(font.Height, static_cast<int>(dpi), 96), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+                             FALSE, underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, WideOf(font.Name).c_str());
     return handle;
 }
 
@@ -249,6 +264,7 @@ TControl::TPeer::TPeer(const wchar_t* windowClass, DWORD style, DWORD exStyle) :
     if (!handle)
         throw Exception("Error creating window");
     Adopt(handle);
+    dpi_ = DpiOfWindow(handle);
 }
 
 void TControl::TPeer::Attach(TControl& control)
@@ -327,8 +343,38 @@ void TControl::TPeer::Reparent(TPeer* parent, bool visible)
     // At the end of its parent's children: the order they are placed in is the tab order.
     SetWindowPos(handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(handle_, visible && parent_ ? SW_SHOWNA : SW_HIDE);
-    if (!ownFont_)
-        PropagateFont();
+    // The new parent's screen may have another resolution than the parking window's.
+    RefreshForDpi();
+}
+
+void TControl::TPeer::Place(const TBounds& bounds)
+{
+    bounds_ = bounds;
+    placed_ = true;
+    MoveWindow(handle_, Scaled(bounds.left), Scaled(bounds.top), Scaled(bounds.width), Scaled(bounds.height), TRUE);
+}
+
+void TControl::TPeer::SetDpi(UINT dpi)
+{
+    dpi_ = dpi;
+    RefreshForDpi();
+}
+
+void TControl::TPeer::RefreshForDpi()
+{
+    if (placed_)
+        Place(bounds_);
+    FontChanged();
+    if (OnDpiChanged)
+        OnDpiChanged();
+    for (TPeer* child : children_)
+        child->RefreshForDpi();
+}
+
+LRESULT TControl::TPeer::CallSystem(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    auto proc = reinterpret_cast<WNDPROC>(GetPropW(handle_, ProcProperty));
+    return CallWindowProcW(proc ? proc : DefWindowProcW, handle_, message, wParam, lParam);
 }
 
 const TFont& TControl::TPeer::EffectiveFont() const
@@ -367,7 +413,7 @@ void TControl::TPeer::PropagateFont()
 
 void TControl::TPeer::FontChanged()
 {
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(EffectiveFont(), FontUnderlined)), TRUE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(EffectiveFont(), Dpi(), FontUnderlined)), TRUE);
     if (OnFontChanged)
         OnFontChanged();
 }
@@ -430,7 +476,7 @@ void TControl::SetParent(TControl* parent)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    MoveWindow(peer_->Handle(), left, top, width, height, TRUE);
+    peer_->Place({left, top, width, height});
 }
 
 namespace {
@@ -452,26 +498,27 @@ RECT Outer(HWND handle)
 
 }  // namespace
 
+// The program sees places and sizes at 96 pixels per inch, as it gives them.
 int TControl::Left() const
 {
-    return PlaceInParent(peer_->Handle()).left;
+    return peer_->Unscaled(PlaceInParent(peer_->Handle()).left);
 }
 
 int TControl::Top() const
 {
-    return PlaceInParent(peer_->Handle()).top;
+    return peer_->Unscaled(PlaceInParent(peer_->Handle()).top);
 }
 
 int TControl::Width() const
 {
     const RECT r = Outer(peer_->Handle());
-    return r.right - r.left;
+    return peer_->Unscaled(r.right - r.left);
 }
 
 int TControl::Height() const
 {
     const RECT r = Outer(peer_->Handle());
-    return r.bottom - r.top;
+    return peer_->Unscaled(r.bottom - r.top);
 }
 
 void TControl::SetVisible(bool visible)

@@ -21,6 +21,47 @@ public:
     HBITMAP bitmap = nullptr;
 };
 
+// The picture at the size it takes on the window's screen, smoothed where that is larger than its own.
+HBITMAP BitmapAtSize(const TJPEGImage& picture, int width, int height)
+{
+    HBITMAP own = BitmapOf(picture.Width(), picture.Height(), picture.Pixels());
+    if (width == picture.Width() && height == picture.Height())
+        return own;
+    void* bits = nullptr;
+    HBITMAP scaled = nullptr;
+    try {
+        scaled = TopDownDib(width, height, 24, &bits);
+    } catch (...) {
+        DeleteObject(own);
+        throw;
+    }
+    HDC from = CreateCompatibleDC(nullptr);
+    HDC to = CreateCompatibleDC(nullptr);
+    const HGDIOBJ fromBefore = SelectObject(from, own);
+    const HGDIOBJ toBefore = SelectObject(to, scaled);
+    SetStretchBltMode(to, HALFTONE);
+    SetBrushOrgEx(to, 0, 0, nullptr);
+    StretchBlt(to, 0, 0, width, height, from, 0, 0, picture.Width(), picture.Height(), SRCCOPY);
+    SelectObject(from, fromBefore);
+    SelectObject(to, toBefore);
+    DeleteDC(from);
+    DeleteDC(to);
+    DeleteObject(own);
+    return scaled;
+}
+
+void ShowPicture(ImagePeer& peer, const TJPEGImage& picture)
+{
+    const int width = peer.Scaled(picture.Width());
+    const int height = peer.Scaled(picture.Height());
+    HBITMAP bitmap = BitmapAtSize(picture, width, height);
+    SendMessageW(peer.Handle(), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    if (peer.bitmap)
+        DeleteObject(peer.bitmap);
+    peer.bitmap = bitmap;
+    SetWindowPos(peer.Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The face and bevel of a panel.
 bool PaintPanel(const TControl::TPeer& panel)
 {
@@ -55,17 +96,17 @@ TPanel::TPanel(TComponent* AOwner)
     };
 }
 
-TImage::TImage(TComponent* AOwner) : TControl(AOwner, std::make_unique<ImagePeer>()) {}
+TImage::TImage(TComponent* AOwner) : TControl(AOwner, std::make_unique<ImagePeer>())
+{
+    auto& peer = static_cast<ImagePeer&>(Peer());
+    peer.OnDpiChanged = [this, &peer] {
+        if (!picture_.Empty())
+            ShowPicture(peer, picture_);
+    };
+}
 
 void TImage::SetPicture(const TJPEGImage& picture)
 {
-    auto& peer = static_cast<ImagePeer&>(Peer());
-    HBITMAP bitmap = BitmapOf(picture.Width(), picture.Height(), picture.Pixels());
+    ShowPicture(static_cast<ImagePeer&>(Peer()), picture);
     picture_ = picture;
-    SendMessageW(peer.Handle(), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
-    if (peer.bitmap)
-        DeleteObject(peer.bitmap);
-    peer.bitmap = bitmap;
-    SetWindowPos(peer.Handle(), nullptr, 0, 0, picture_.Width(), picture_.Height(),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

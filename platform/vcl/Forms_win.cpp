@@ -63,6 +63,8 @@ public:
     TStatusBar* statusBar = nullptr;
     TControl* clientControl = nullptr;
     HWND savedFocus = nullptr;
+    // The client size last asked for, at 96 pixels per inch: kept for a move to another resolution.
+    SIZE clientSize{0, 0};
 };
 
 FormPeer& PeerOf(const TForm& form)
@@ -77,7 +79,9 @@ void Layout(const FormPeer& form)
     GetClientRect(form.Handle(), &client);
     int bottom = client.bottom;
     if (form.statusBar) {
-        const int height = form.statusBar->Height();
+        RECT line{};
+        GetWindowRect(HandleOf(*form.statusBar), &line);
+        const int height = line.bottom - line.top;
         bottom = std::max(0, static_cast<int>(client.bottom) - height);
         MoveWindow(HandleOf(*form.statusBar), 0, bottom, client.right, height, TRUE);
     }
@@ -123,6 +127,19 @@ LRESULT DefaultButtonId(HWND window)
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found ? MAKELONG(GetDlgCtrlID(search.found), DC_HASDEFID) : 0;
+}
+
+// Moved to a screen of another resolution: the controls are placed and given their fonts at it, and the
+// window keeps its client size in 96-per-inch pixels, at the place the system suggests.
+void DpiChanged(TForm& form, WPARAM wParam, LPARAM lParam)
+{
+    FormPeer& peer = PeerOf(form);
+    peer.SetDpi(LOWORD(wParam));
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(peer.Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (peer.clientSize.cx > 0)
+        form.SetClientSize(peer.clientSize.cx, peer.clientSize.cy);
 }
 
 // A menu command, or Enter on a default button found by its number (lParam may not name it).
@@ -179,6 +196,10 @@ TForm::TForm(TComponent* AOwner) : TControl(AOwner, std::make_unique<FormPeer>()
             return true;
         case WM_COMMAND:
             return Command(peer.Handle(), wParam, lParam, result);
+        case DpiChangedMessage:
+            DpiChanged(*this, wParam, lParam);
+            result = 0;
+            return true;
         default:
             if (message != ActivateMessage())
                 return false;
@@ -204,8 +225,11 @@ void TForm::SetColor(TColor color)
     TControl::SetColor(color);
 }
 
-void TForm::SetClientSize(int width, int height)
+void TForm::SetClientSize(int logicalWidth, int logicalHeight)
 {
+    PeerOf(*this).clientSize = {logicalWidth, logicalHeight};
+    const int width = Peer().Scaled(logicalWidth);
+    const int height = Peer().Scaled(logicalHeight);
     // The outer size for the client size asked for; a menu bar that wraps takes more, so measure once more.
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(HandleOf(*this), GWL_STYLE));
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(HandleOf(*this), GWL_EXSTYLE));
@@ -227,14 +251,14 @@ int TForm::ClientWidth() const
 {
     RECT client{};
     GetClientRect(HandleOf(*this), &client);
-    return client.right;
+    return Peer().Unscaled(client.right);
 }
 
 int TForm::ClientHeight() const
 {
     RECT client{};
     GetClientRect(HandleOf(*this), &client);
-    return client.bottom;
+    return Peer().Unscaled(client.bottom);
 }
 
 void TForm::SetMenu(TMainMenu* menu)

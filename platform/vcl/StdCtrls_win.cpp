@@ -50,9 +50,35 @@ MemoPeer& PeerOf(const TMemo& memo)
     return static_cast<MemoPeer&>(memo.Peer());
 }
 
-void SetMargins(HWND box, int pixels)
+void SetMargins(const TControl::TPeer& box, int pixels)
 {
-    SendMessageW(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(pixels, pixels));
+    const int scaled = box.Scaled(pixels);
+    SendMessageW(box.Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(scaled, scaled));
+}
+
+// A memo is no place for Tab, which moves the focus on as in any window, nor for Escape, which a
+// multi-line box in a dialog would turn into a close request to its parent. Enter still breaks the line.
+LRESULT MemoDialogCode(const TControl::TPeer& box, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT code = box.CallSystem(WM_GETDLGCODE, wParam, lParam);
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE))
+        code &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    return code & ~DLGC_WANTTAB;
+}
+
+bool MemoOwnMessage(const TControl::TPeer& box, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == WM_GETDLGCODE) {
+        result = MemoDialogCode(box, wParam, lParam);
+        return true;
+    }
+    if (message == WM_CHAR && wParam == 1) {  // Ctrl+A, which not every version of the box knows
+        SendMessageW(box.Handle(), EM_SETSEL, 0, -1);
+        result = 0;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -71,12 +97,16 @@ TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, std::make_unique<MemoPeer>()
         result = 0;
         return true;
     };
+    peer.OnOwnMessage = [&peer](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        return MemoOwnMessage(peer, message, wParam, lParam, result);
+    };
+    peer.OnDpiChanged = [&peer] { SetMargins(peer, peer.textMargin); };
     peer.restyle = [this, &peer] {
         showing_ = true;
         peer.RecreateHandle(peer.Style(), peer.border ? WS_EX_CLIENTEDGE : 0);
         showing_ = false;
         SendMessageW(peer.Handle(), EM_SETLIMITTEXT, 0, 0);
-        SetMargins(peer.Handle(), peer.textMargin);
+        SetMargins(peer, peer.textMargin);
     };
 }
 
@@ -129,7 +159,7 @@ void TMemo::SetReadOnly(bool readOnly)
 void TMemo::SetTextMargin(int pixels)
 {
     PeerOf(*this).textMargin = pixels;
-    SetMargins(HandleOf(*this), pixels);
+    SetMargins(Peer(), pixels);
 }
 
 // ---- TLabel ----

@@ -61,3 +61,8 @@ void TURLLabel::Release(bool overLink)
         // A click is an event handler at the edge of the message loop: an error from OnClick becomes the report.
         RunEventHandler([this] { Click(); });
 }
+
+void TURLLabel::KeyClick()
+{
+    RunEventHandler([this] { Click(); });
+}

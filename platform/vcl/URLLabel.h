@@ -11,7 +11,8 @@ enum TURLLabelType { hmHTTP, hmMAIL };
 
 // A label in its window's font, blue and underlined, with the pointing hand. A left press turns it red
 // until the button is released; a release over the link after a press on it is a click: OnClick runs,
-// then the address goes to the address opener, whose answer is not looked at.
+// then the address goes to the address opener, whose answer is not looked at. Tab reaches the link, which
+// then shows a focus frame, and Enter or Space on it is a click too.
 class TURLLabel : public TLabel {
 public:
     // Creating a link installs the program's hand cursor URLHAND as the application's crHandPoint.
@@ -32,6 +33,8 @@ public:
 private:
     void Press();
     void Release(bool overLink);
+    // Enter or Space while the link has the focus.
+    void KeyClick();
     // The link's colour now: URLLabelActiveColor while pressed, else URLLabelColor.
     TColor LinkColor() const;
     // The twin's side: the link drawn as pressed or not; a release lets go of the mouse the press took.

@@ -3,10 +3,13 @@
 #include "QtBridge.h"
 
 #include <QDesktopServices>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QUrl>
 
 #include <memory>
@@ -14,12 +17,48 @@
 namespace {
 
 // The label's widget reports the left button to its link; other buttons go on to the parent as usual.
+// Tab stops on it (a click does not, as on a plain label), the focus shows as the style's focus frame,
+// and Enter or Space opens the link.
 class LinkWidget : public QLabel {
 public:
+    LinkWidget() { setFocusPolicy(Qt::TabFocus); }
+
     std::function<void()> onPress;
     std::function<void(bool overLink)> onRelease;
+    std::function<void()> onKeyClick;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+            return QLabel::keyPressEvent(event);
+        event->accept();  // not on to the window, whose default button Enter would press
+        if (!event->isAutoRepeat())
+            onKeyClick();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
+    }
+
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
@@ -68,6 +107,7 @@ TURLLabel::TURLLabel(TComponent* AOwner) : TLabel(AOwner, std::make_unique<TPeer
     auto* widget = static_cast<LinkWidget*>(WidgetOf(*this));
     widget->onPress = [this] { Press(); };
     widget->onRelease = [this](bool overLink) { Release(overLink); };
+    widget->onKeyClick = [this] { KeyClick(); };
 
     // Only the underline is the link's own; face and size come from the window it is placed on.
     QFont underlined;

@@ -42,6 +42,20 @@ public:
 
     // Puts the window into the parent's client area (or parks it); visible tells whether it is to be shown.
     void Reparent(TPeer* parent, bool visible);
+    // Places the window: the bounds are in pixels at 96 per inch, as the window definitions give them, and
+    // are kept so that a change of the screen's resolution places it again.
+    void Place(const TBounds& bounds);
+
+    // Pixels per inch of the window: its form's (the screen it is on), else the system's while parked.
+    UINT Dpi() const { return parent_ ? parent_->Dpi() : dpi_; }
+    // A form that moved to a screen of another resolution: every control in it placed and given its font
+    // anew at that resolution.
+    void SetDpi(UINT dpi);
+    // Pixels at 96 per inch as pixels of this window's screen, and back.
+    int Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(Dpi()), 96); }
+    int Unscaled(int pixels) const { return MulDiv(pixels, 96, static_cast<int>(Dpi())); }
+    // The answer of the window's own class (the system's control) to a message.
+    LRESULT CallSystem(UINT message, WPARAM wParam, LPARAM lParam) const;
     void SetFont(const TFont& font);
     void SetColor(TColor color);
     void SetCursor(TCursor cursor) { cursor_ = cursor; }
@@ -64,6 +78,8 @@ public:
     TMessageHandler OnOwnMessage;
     // Called when the effective font has been sent to the window.
     std::function<void()> OnFontChanged;
+    // Called when the window has been placed and given its font at another resolution.
+    std::function<void()> OnDpiChanged;
     // The text colour a WM_CTLCOLOR answer sets: the window's font colour unless a control has its own.
     std::function<TColor()> TextColor = [] { return clWindowText; };
     // Whether the control shows its effective font underlined.
@@ -75,6 +91,8 @@ public:
 private:
     void Adopt(HWND handle);
     void PropagateFont();
+    // Places the window and its children anew and sends their fonts, at the resolution they now have.
+    void RefreshForDpi();
 
     HWND handle_ = nullptr;
     bool child_;
@@ -86,6 +104,9 @@ private:
     TColor color_ = 0;
     bool ownColor_ = false;
     TCursor cursor_ = crDefault;
+    UINT dpi_ = 96;
+    bool placed_ = false;
+    TBounds bounds_{};
 };
 
 // The control's window, for the window layer itself and for tests.
@@ -115,8 +136,14 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 COLORREF ColorRefOf(TColor color);
 // A brush of the colour: the system's own for a system colour, else one made once and kept.
 HBRUSH BrushOf(TColor color);
-// The font of the face and height, made once and kept.
-HFONT FontOf(const TFont& font, bool underline = false);
+// The font of the face and height (pixels at 96 per inch) at a resolution, made once and kept.
+HFONT FontOf(const TFont& font, UINT dpi, bool underline = false);
+
+// Pixels per inch of a window's screen (the system's where the system cannot tell one screen from another).
+UINT DpiOfWindow(HWND window);
+
+// The message a window gets when it moves to a screen of another resolution (Windows 8.1 and later).
+inline constexpr UINT DpiChangedMessage = 0x02E0;
 
 // RGB pixels (three bytes each, rows top to bottom) as a 24-bit DIB keeps them: blue, green, red, each
 // row padded to a multiple of four bytes.

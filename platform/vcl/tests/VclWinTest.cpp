@@ -274,4 +274,49 @@ TEST(CommonControls, ShowWhatTheProgramSet)
     EXPECT_EQ(bar->Position(), 0);
 }
 
+// A window that moves to a screen of another resolution places its controls, sizes its client area and
+// picks its fonts anew from the definitions' 96-per-inch pixels; the program still reads those pixels back.
+TEST(Resolution, ChangeScalesEveryControlAndBack)
+{
+    TForm form(nullptr);
+    form.SetFont(TFont{"MS Sans Serif", 13});
+    auto* status = new TStatusBar(&form);
+    form.SetStatusBar(status);
+    status->SetHeight(19);
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetAutoSize(false);
+    label->SetBounds(20, 40, 100, 16);
+    form.SetClientSize(300, 200);
+    const UINT system = form.Peer().Dpi();
+    const auto physical = [](HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+        return std::vector<long>{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    };
+    const auto fontHeight = [](HWND window) {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+        return font.lfHeight;
+    };
+    for (const UINT dpi : {144u, system}) {
+        RECT suggested{};
+        GetWindowRect(HandleOf(form), &suggested);
+        SendMessageW(HandleOf(form), DpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        const auto s = [dpi](long pixels) { return long(MulDiv(int(pixels), int(dpi), 96)); };
+        EXPECT_EQ(physical(HandleOf(*label)), (std::vector<long>{s(20), s(40), s(100), s(16)})) << dpi;
+        EXPECT_EQ(fontHeight(HandleOf(*label)), -s(13)) << dpi;
+        RECT client{};
+        GetClientRect(HandleOf(form), &client);
+        EXPECT_EQ(client.right, s(300)) << dpi;
+        EXPECT_EQ(client.bottom, s(200)) << dpi;
+        EXPECT_EQ(physical(HandleOf(*status))[3], s(19)) << dpi;
+        EXPECT_EQ(label->Left(), 20) << dpi;
+        EXPECT_EQ(label->Width(), 100) << dpi;
+        EXPECT_EQ(form.ClientWidth(), 300) << dpi;
+        EXPECT_EQ(status->Top(), 200 - 19) << dpi;
+    }
+}
+
 }  // namespace
