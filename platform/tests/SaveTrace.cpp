@@ -11,15 +11,17 @@
 #include <map>
 #include <utility>
 
-// The system's own calls, which the wrappers below hand on to (the link's --wrap names them so).
+// The system's own calls, which the wrappers below hand on to: the link's --wrap gives them these names,
+// which are the implementation's own.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
-int __real_fsync(int fd);                                         // NOLINT(bugprone-reserved-identifier)
-ssize_t __real_write(int fd, const void* buf, size_t count);      // NOLINT(bugprone-reserved-identifier)
-int __real_fallocate(int fd, int mode, off_t offset, off_t len);  // NOLINT(bugprone-reserved-identifier)
-int __real_renameat(int olddirfd, const char* oldpath, int newdirfd,
-                    const char* newpath);                                // NOLINT(bugprone-reserved-identifier)
-ssize_t __real_getrandom(void* buf, size_t buflen, unsigned int flags);  // NOLINT(bugprone-reserved-identifier)
+int __real_fsync(int fd);
+ssize_t __real_write(int fd, const void* buf, size_t count);
+int __real_fallocate(int fd, int mode, off_t offset, off_t len);
+int __real_renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath);
+ssize_t __real_getrandom(void* buf, size_t buflen, unsigned int flags);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -66,23 +68,24 @@ bool IsRegularFile(int fd)
 
 }  // namespace
 
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
-int __wrap_fsync(int fd)  // NOLINT(bugprone-reserved-identifier)
+int __wrap_fsync(int fd)
 {
     if (TheTrace().on)
         Note("flush " + TagOf(fd));
     return __real_fsync(fd);
 }
 
-ssize_t __wrap_write(int fd, const void* buf, size_t count)  // NOLINT(bugprone-reserved-identifier)
+ssize_t __wrap_write(int fd, const void* buf, size_t count)
 {
     if (TheTrace().on && IsRegularFile(fd))
         Note("write " + TagOf(fd));
     return __real_write(fd, buf, count);
 }
 
-int __wrap_fallocate(int fd, int mode, off_t offset, off_t len)  // NOLINT(bugprone-reserved-identifier)
+int __wrap_fallocate(int fd, int mode, off_t offset, off_t len)
 {
     if (TheTrace().on)
         Note("reserve " + TagOf(fd) + " " + std::to_string(offset) + "+" + std::to_string(len) +
@@ -90,8 +93,7 @@ int __wrap_fallocate(int fd, int mode, off_t offset, off_t len)  // NOLINT(bugpr
     return __real_fallocate(fd, mode, offset, len);
 }
 
-int __wrap_renameat(int olddirfd, const char* oldpath, int newdirfd,
-                    const char* newpath)  // NOLINT(bugprone-reserved-identifier)
+int __wrap_renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath)
 {
     if (TheTrace().on) {
         struct stat st {};
@@ -102,7 +104,7 @@ int __wrap_renameat(int olddirfd, const char* oldpath, int newdirfd,
     return __real_renameat(olddirfd, oldpath, newdirfd, newpath);
 }
 
-ssize_t __wrap_getrandom(void* buf, size_t buflen, unsigned int flags)  // NOLINT(bugprone-reserved-identifier)
+ssize_t __wrap_getrandom(void* buf, size_t buflen, unsigned int flags)
 {
     auto& random = TheTrace().random;
     if (random.empty())
@@ -115,6 +117,7 @@ ssize_t __wrap_getrandom(void* buf, size_t buflen, unsigned int flags)  // NOLIN
 }
 
 }  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace savetrace {
 
