@@ -69,6 +69,9 @@ Outcome RunCommand(const std::string& program, const std::vector<std::string>& a
             ::unsetenv(name);
         for (const auto& [name, value] : env)
             ::setenv(name.c_str(), value.c_str(), 1);
+        // The alarm outlives exec: a program that waits (a window opened by mistake) ends well within the
+        // test's own time limit instead of staying behind it, holding the session's one window.
+        ::alarm(30);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));

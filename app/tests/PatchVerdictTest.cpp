@@ -329,6 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    e.user = Nobody;
                                },
                                "cannot change: folder not writable"},
+                      // The user's own file, in a folder of root's: nothing but the folder stops the new files.
+                      EdgeCase{"usersOwnFileInAFolderTheUserMayNotWrite",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   Chown(e.prefs, Nobody, Nobody);
+                                   e.user = Nobody;
+                               },
+                               "cannot change: folder not writable"},
                       EdgeCase{"usersOwnFile",
                                [](TEdge& e) {
                                    Drive(e);

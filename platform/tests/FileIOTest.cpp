@@ -3,6 +3,7 @@
 #include "LineLists.h"
 
 #include "PrivateMounts.h"
+#include "SaveTrace.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,15 @@ unsigned ModeOf(const fs::path& p)
     struct stat st {};
     ::lstat(p.c_str(), &st);
     return st.st_mode & 07777;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class FileIO : public ::testing::Test {
@@ -138,6 +148,55 @@ TEST_F(FileIO, PathsAreFollowedFolderByFolderWithoutLinks)
     ASSERT_EQ(::chdir("/"), 0);
 }
 
+// A save that the machine's crash may interrupt anywhere: the space is reserved before the first byte is
+// written, the new file's bytes are on disk before its name replaces the old one, and the folder holding
+// the new name is flushed last, so that the name holds the old content or the new, never an empty file.
+TEST_F(FileIO, SaveFlushesTheNewFileBeforeItsRenameAndTheFolderAfter)
+{
+    const fs::path file = dir_ / "prefs.js";
+    for (const size_t size : {size_t{5}, size_t{3} << 20}) {
+        WriteRaw(file, "old");
+        const std::string bytes(size, 'n');
+        savetrace::Start();
+        WriteFileBytes(file, bytes);
+        const std::vector<std::string> calls = savetrace::Stop();
+        EXPECT_EQ(calls, (std::vector<std::string>{"reserve [1] 0+" + std::to_string(size), "write [1]", "flush [1]",
+                                                   "rename [1] to [2]/prefs.js", "flush [2]"}))
+            << size << " bytes";
+        EXPECT_EQ(ReadRaw(file), bytes);
+    }
+    savetrace::Start();
+    WriteFileBytes(file, "");
+    EXPECT_EQ(savetrace::Stop(), (std::vector<std::string>{"flush [1]", "rename [1] to [2]/prefs.js", "flush [2]"}))
+        << "an empty file needs no space";
+}
+
+// Whatever sits at the name the new file would take (here a hard link to another file, which someone who
+// may write the folder can place there) is never opened and written: the save takes another name.
+TEST_F(FileIO, SaveNeverTakesOverAFileAtItsTemporaryName)
+{
+    const fs::path file = dir_ / "prefs.js";
+    WriteRaw(file, "old");
+    const std::string sameBytes(16, '\x07');
+    savetrace::GiveRandomBytes({sameBytes});
+    savetrace::Start();
+    WriteFileBytes(file, "first");
+    savetrace::Stop();
+    const std::vector<std::string> names = savetrace::RenamedFrom();
+    ASSERT_EQ(names.size(), 1u);
+    const fs::path victim = dir_ / "victim";
+    WriteRaw(victim, "precious");
+    fs::create_hard_link(victim, dir_ / names[0]);
+
+    savetrace::GiveRandomBytes({sameBytes});  // the same name again first
+    WriteFileBytes(file, "second");
+    EXPECT_EQ(ReadRaw(victim), "precious");
+    EXPECT_EQ(ReadRaw(file), "second");
+    EXPECT_EQ(fs::hard_link_count(victim), 2u);
+    EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{names[0], "prefs.js", "victim"}));
+    savetrace::GiveRandomBytes({});
+}
+
 // The names left in a folder after a failed save: the temporary file never stays behind.
 TEST_F(FileIO, AFailedSaveLeavesNoTemporaryFile)
 {
@@ -168,6 +227,30 @@ TEST_F(FileIO, AFullDiskIsAStreamWriteError)
     EXPECT_EQ(names, std::vector<std::string>{"prefs.js"}) << "the temporary file is removed";
 }
 
+// The limit is the largest file read, not the first refused, whether the file had its size when opened or
+// reached it while it was read.
+TEST_F(FileIO, AFileOfTheLimitIsReadAndOneByteMoreIsRefused)
+{
+    struct Row {
+        const char* name;
+        size_t atOpen, grown;  // the file's size when opened, and what is appended before it is read
+        bool refused;
+    };
+    constexpr uint64_t limit = 70000;  // more than one read
+    for (const Row& row :
+         {Row{"exactly the limit", limit, 0, false}, Row{"one byte more", limit + 1, 0, true},
+          Row{"grows to the limit", 10, limit - 10, false}, Row{"grows one byte past it", 10, limit - 9, true}}) {
+        const fs::path file = dir_ / "prefs.js";
+        WriteRaw(file, std::string(row.atOpen, 'x'));
+        const TReadFile opened = OpenForReading(LocateFile(file));
+        std::ofstream(file, std::ios::binary | std::ios::app) << std::string(row.grown, 'y');
+        std::string read;
+        const std::string raised = MessageOf<EMemoCapacity>([&] { read = ReadAll(opened, file, limit); });
+        EXPECT_EQ(raised, row.refused ? "Text exceeds memo capacity" : "(nothing raised)") << row.name;
+        EXPECT_EQ(read.size(), row.refused ? 0 : row.atOpen + row.grown) << row.name;
+    }
+}
+
 // A read error is an error wherever it comes, the last read that finds the end included: never a shorter
 // file, and the text loaded before stays.
 TEST_F(FileIO, AReadErrorIsNeverTheEndOfTheFile)
@@ -187,19 +270,6 @@ TEST_F(FileIO, AReadErrorIsNeverTheEndOfTheFile)
     }
     SetReadFaultHook(nullptr);
 }
-
-namespace {
-
-std::vector<std::string> NamesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
 
 // No temporary file stays behind: none is made in a folder that would keep it (append-only), and one made
 // is removed when the rename over the name is refused (an immutable file there).

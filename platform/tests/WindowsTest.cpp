@@ -115,12 +115,15 @@ TEST_F(WindowsFiles, PathPast260CharactersIsWrittenAndRead)
     EXPECT_EQ(ReadFileBytes(path), "new\r\n");
 }
 
-// As the patch pass does: the file stays open for reading while the copy and the file are replaced.
+// As the patch pass does: the file stays open for reading while the copy and the file are replaced; both
+// get the file's hidden, system and archive attributes, each of them.
 TEST_F(WindowsFiles, SaveIsSwappedInWhileTheFileIsOpenAndKeepsItsAttributes)
 {
     const std::string path = PathOf("prefs.js");
     WriteRaw(path, "old");
-    ASSERT_TRUE(::SetFileAttributesW(WideOf(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    constexpr DWORD userSet = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(::SetFileAttributesW(WideOf(path).c_str(), userSet));
+    ASSERT_EQ(::GetFileAttributesW(WideOf(path).c_str()) & userSet, userSet);
     {
         const TFileSpot spot = LocateFile(path);
         const TReadFile file = OpenForReading(spot);
@@ -130,7 +133,7 @@ TEST_F(WindowsFiles, SaveIsSwappedInWhileTheFileIsOpenAndKeepsItsAttributes)
     }
     for (const std::string& p : {path, path + ".bak"}) {
         EXPECT_EQ(ReadRaw(p), "patched") << p;
-        EXPECT_TRUE(::GetFileAttributesW(WideOf(p).c_str()) & FILE_ATTRIBUTE_HIDDEN) << p;
+        EXPECT_EQ(::GetFileAttributesW(WideOf(p).c_str()) & userSet, userSet) << p;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
         << "no work file left: " << NamesIn(dir_);

@@ -89,18 +89,10 @@ private:
 QPalette::ColorRole SystemColorRole(TColor color)
 {
     switch (static_cast<std::uint32_t>(color) & 0xFFu) {
-    case 0x05:  // clWindow
-        return QPalette::Base;
     case 0x08:  // clWindowText
         return QPalette::WindowText;
-    case 0x0D:  // clHighlight
-        return QPalette::Highlight;
-    case 0x0E:  // clHighlightText
-        return QPalette::HighlightedText;
     case 0x0F:  // clBtnFace
         return QPalette::Button;
-    case 0x12:  // clBtnText
-        return QPalette::ButtonText;
     case 0x0B:  // clInactiveBorder
     default:
         return QPalette::Window;

@@ -118,8 +118,9 @@ QCursor LoadCursorResource(const std::string& name, QPoint hotSpot);
 // ---- the desktop's palette behind the system colours: which palette role each stands for, and painting
 // anew when the theme changes, so that windows read well under light and dark themes alike ----
 
-// The palette role a system colour stands for. Qt has no role for window borders: an inactive border
-// shows as the window's own background.
+// The palette role a system colour stands for (the ones Graphics.h names). Qt has no role for window
+// borders: an inactive border, like any colour of the scheme not named there, shows as the window's own
+// background.
 QPalette::ColorRole SystemColorRole(TColor color);
 
 // The value of a colour under a palette: a system colour's role there, else the fixed value.

@@ -15,6 +15,7 @@
 #include "StdCtrls.h"
 #include "URLLabel.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QAction>
 #include <QLabel>
@@ -158,12 +159,22 @@ void VclTest::errorReportText()
     QCOMPARE(QByteArray::fromStdString(recorder.Boxes[0].Text), report);
 }
 
+// Centred on the screen, not over the window that is active, even where that window stands in a corner and
+// the pointer is on another screen (the two-screen run of this test), where Qt by itself would put a box.
 void VclTest::showMessageIsModalCentredWithOneOkAndNoIcon()
 {
+    TForm form(nullptr);
+    form.SetClientSize(120, 40);
+    form.Show();
+    WidgetOf(form)->move(0, 0);
+    QVERIFY(QTest::qWaitForWindowActive(WidgetOf(form)));
+    if (QGuiApplication::screens().size() > 1)
+        QCursor::setPos(QGuiApplication::screens().at(1)->geometry().center());
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::Warning;
     int buttons = 0;
     bool modal = false, centred = false;
+    QPoint offset;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
@@ -174,7 +185,8 @@ void VclTest::showMessageIsModalCentredWithOneOkAndNoIcon()
         buttons = static_cast<int>(box->buttons().size());
         modal = box->isModal();
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        centred = (box->frameGeometry().center() - screenCentre).manhattanLength() <= 2;
+        offset = box->frameGeometry().center() - screenCentre;
+        centred = offset.manhattanLength() <= 2;
         box->button(QMessageBox::Ok)->click();
     });
     ShowMessage("Netscape was not found.");
@@ -183,7 +195,7 @@ void VclTest::showMessageIsModalCentredWithOneOkAndNoIcon()
     QCOMPARE(icon, QMessageBox::NoIcon);
     QCOMPARE(buttons, 1);
     QVERIFY(modal);
-    QVERIFY(centred);
+    QVERIFY2(centred, qPrintable(QString("box centre off the screen's by %1, %2").arg(offset.x()).arg(offset.y())));
 }
 
 void VclTest::handlerRecordsBoxesInOrderAndCanBeRemoved()
