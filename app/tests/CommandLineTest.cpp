@@ -597,6 +597,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each case mounts a drive of its own in a private mount namespace, makes its tree there and runs the
 // program over it, with standard output and error read back.
+// The sanitizers' run-time needs file handles of its own: it tests whether memory may be read through a
+// pipe, and takes an object for broken where it cannot make one. A limit of a few handles then stops a
+// sanitized program in its run-time, before the walk has anything to show.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int FewestOpenFilesOfTheRunTime = 8;
+#else
+constexpr int FewestOpenFilesOfTheRunTime = 0;
+#endif
+
 struct EdgeRunCase {
     const char* name;
     std::function<void(const fs::path& drive)> setup;  // the drive is mounted; the case makes its tree
@@ -778,6 +787,8 @@ protected:
 TEST_P(EdgeRun, SaysWhatHappenedAndNothingElse)
 {
     const EdgeRunCase& c = GetParam();
+    if (c.openFiles > 0 && c.openFiles < FewestOpenFilesOfTheRunTime)
+        GTEST_SKIP() << "a sanitized program needs more than " << c.openFiles << " open files for its run-time";
     const std::string failure = privatemounts::InPrivateMounts([&] {
         const fs::path drive = top_ / "drive";
         if (c.mount == "tmpfs") {
