@@ -72,6 +72,11 @@ TextSortKey MakeTextSortKey(std::string_view text)
     return key;
 }
 
+void AppendTextCollationKey(std::string_view text, std::string& out)
+{
+    out += MakeTextSortKey(text).collation;
+}
+
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
 {
     // Sort keys compare as unsigned bytes; std::string::compare does so through char_traits<char>.

@@ -65,3 +65,55 @@ TEST(TextOrder, LocaleComesFromTheEnvironment)
         ::unsetenv("LC_ALL");
 }
 #endif
+
+// The key appended in one block is the key itself, for ASCII names (taken without the general conversion)
+// and for others, in whatever locale the run has: the test is run again under several (CMakeLists.txt).
+TEST(CollationKey, AppendedKeyIsTheSortKeysCollation)
+{
+    const std::string names[] = {"prefs.js",
+                                 "PREFS.JS",
+                                 "ch",
+                                 "cha",
+                                 "chata",
+                                 "hrad",
+                                 "ll",
+                                 "lla",
+                                 "luz",
+                                 "aa",
+                                 "aab",
+                                 "\xc3\xa5",
+                                 "zz",
+                                 "Z",
+                                 "co\xc3\xb4t\xc3\xa9",
+                                 "c\xc3\xb4te",
+                                 "cote",
+                                 "-x",
+                                 "_x",
+                                 ".mozilla",
+                                 "a b",
+                                 "a~b",
+                                 "0",
+                                 "10",
+                                 "9",
+                                 "\xe0\xb9\x80\xe0\xb8\x81",
+                                 "\xe0\xb8\x81",
+                                 "",
+                                 std::string("a\0b", 3),
+                                 "\xff",
+                                 "a\xc3",
+                                 "~",
+                                 "@",
+                                 std::string(300, 'q'),
+                                 "Profiles",
+                                 "d\xc3\xa9j\xc3\xa0",
+                                 "x.default-release"};
+    for (const std::string& name : names) {
+        std::string out = "lead";
+        AppendTextCollationKey(name, out);
+        EXPECT_EQ(out, "lead" + MakeTextSortKey(name).collation) << "name \"" << name << "\"";
+    }
+    // A name read from the block it is appended to.
+    std::string block = "chata";
+    AppendTextCollationKey(std::string_view(block), block);
+    EXPECT_EQ(block, "chata" + MakeTextSortKey("chata").collation);
+}
