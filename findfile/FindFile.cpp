@@ -44,12 +44,21 @@ struct TNameKey {
     bool made = false;   // keys are made when a comparison first needs them
 };
 
-// A name's key for ordering the work list; ICU ends the first level of a key with the byte 01.
+// Appends the first level of a name's collation key to `out` and answers its length; ICU ends the first
+// level of a key with the byte 01.
+size_t AppendPrimaryKey(std::string_view name, std::string& out)
+{
+    const size_t start = out.size();
+    AppendTextCollationKey(name, out);
+    out.resize(std::min(out.find('\x01', start), out.size()));
+    return out.size() - start;
+}
+
+// A name's key for ordering the work list.
 TNameKey KeyOf(std::string_view name)
 {
-    TNameKey k{std::move(MakeTextSortKey(name).collation)};
-    k.collation.resize(std::min(k.collation.find('\x01'), k.collation.size()));
-    k.primary = k.collation.size();
+    TNameKey k;
+    k.primary = AppendPrimaryKey(name, k.collation);
     k.made = true;
     return k;
 }
@@ -191,15 +200,19 @@ public:
             return folder;
         }
         TFolderNode& parent = *folder->parent;
-        folder->path.reserve(parent.path.size() + folder->name.size() + 1);
-        folder->path += parent.path;
-        folder->path += folder->name;
-        folder->path += PathDelim;
         folder->depth = parent.depth + 1;
         // Only a folder with subfolders still to visit needs its path: paths kept for every folder on the
-        // way would take memory in the square of the depth.
-        if (--parent.pending == 0)
+        // way would take memory in the square of the depth. Its last subfolder visited takes it over, so
+        // that down a chain of lone folders the path grows in place instead of being copied at each step.
+        if (--parent.pending == 0) {
+            folder->path = std::move(parent.path);
             std::string().swap(parent.path);
+        } else {
+            folder->path.reserve(parent.path.size() + folder->name.size() + 1);
+            folder->path += parent.path;
+        }
+        folder->path += folder->name;
+        folder->path += PathDelim;
         if (const auto handle = HandleOf(folder->parent, failure))
             Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
         return folder;
@@ -362,11 +375,9 @@ private:
         void MakeKeys()
         {
             for (Item& item : items) {
-                const TNameKey key = KeyOf(std::string_view(text).substr(item.name, item.nameSize));
                 item.key = static_cast<uint32_t>(text.size());
-                item.keySize = static_cast<uint32_t>(key.collation.size());
-                item.primary = static_cast<uint32_t>(key.primary);
-                text += key.collation;
+                item.primary = item.keySize = static_cast<uint32_t>(
+                    AppendPrimaryKey(std::string_view(text).substr(item.name, item.nameSize), text));
             }
             keyed = true;
         }
