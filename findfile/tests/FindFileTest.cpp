@@ -202,6 +202,50 @@ TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
               Rooted({D + "/", D + "/d/", D + "/E/", D + "/e/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
 }
 
+// Branches at every depth of a deep tree: folders queued at different depths are compared through their
+// nearest common folder, however far up it is, and the walk still visits the whole paths in sorted order.
+TEST_F(Tree, SortedOrderHoldsAcrossBranchesAtEveryDepth)
+{
+    const char* names[] = {"a", "A", "ab", "a-b", "a.b", "b", "\xc3\xa9", "e", "_", "z9", "Z10"};
+    std::vector<std::string> folders{""};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 400; ++i) {
+        // Mostly below one of the last few folders made, so that the tree grows deep and branches all the way.
+        const size_t back = std::min<size_t>(folders.size(), i % 5 == 0 ? folders.size() : 4);
+        const std::string& parent = folders[folders.size() - 1 - next(static_cast<uint32_t>(back))];
+        const std::string folder = parent + names[next(std::size(names))] + "/";
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            fs::create_directories(root_ / folder);
+            folders.push_back(folder);
+        }
+    }
+    ASSERT_GT(std::max_element(folders.begin(), folders.end(),
+                               [](const auto& a, const auto& b) {
+                                   return std::count(a.begin(), a.end(), '/') < std::count(b.begin(), b.end(), '/');
+                               })
+                  ->size(),
+              60u)
+        << "deep enough";
+    std::vector<std::string> expected;
+    for (const std::string& folder : folders)
+        expected.push_back(R + "/" + folder);
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        const std::string x = a.substr(0, a.size() - 1), y = b.substr(0, b.size() - 1);
+        const int r = CompareText(x, y);
+        return r != 0 ? r < 0 : x < y;
+    });
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), expected);
+}
+
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
 {
     Make({"b/c/", "a/z/", "a/z/deep/"});
