@@ -45,21 +45,11 @@ struct TNameKey {
     bool made = false;   // keys are made when a comparison first needs them
 };
 
-// Appends the first level of a name's collation key to `out` and answers its length; ICU ends the first
-// level of a key with the byte 01.
-size_t AppendPrimaryKey(std::string_view name, std::string& out)
-{
-    const size_t start = out.size();
-    AppendTextCollationKey(name, out);
-    out.resize(std::min(out.find('\x01', start), out.size()));
-    return out.size() - start;
-}
-
-// A name's key for ordering the work list.
+// A name's key for ordering the work list: the first level (the primary weights) of its collation key.
 TNameKey KeyOf(std::string_view name)
 {
     TNameKey k;
-    k.primary = AppendPrimaryKey(name, k.collation);
+    k.primary = AppendTextPrimaryKey(name, k.collation);
     k.made = true;
     return k;
 }
@@ -385,7 +375,7 @@ private:
             for (Item& item : items) {
                 item.key = static_cast<uint32_t>(text.size());
                 item.primary = item.keySize = static_cast<uint32_t>(
-                    AppendPrimaryKey(std::string_view(text).substr(item.name, item.nameSize), text));
+                    AppendTextPrimaryKey(std::string_view(text).substr(item.name, item.nameSize), text));
             }
             keyed = true;
         }

@@ -60,6 +60,21 @@ const UCollator* Collator()
     return collator.get();
 }
 
+// The same collator at its first level alone: its keys are the first level of the full ones, written without
+// the rest.
+const UCollator* PrimaryCollator()
+{
+    static const std::unique_ptr<UCollator, CollatorCloser> collator([] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_clone(Collator(), &status);
+        if (U_FAILURE(status) || !c)
+            std::abort();  // out of memory
+        ucol_setStrength(c, UCOL_PRIMARY);
+        return c;
+    }());
+    return collator.get();
+}
+
 int Sign(int v)
 {
     return (v > 0) - (v < 0);
@@ -121,14 +136,14 @@ bool CompareTextSkipsCommonFolders()
 namespace {
 
 // Appends the collator's sort key of the UTF-16 text to `out`, without its terminating zero byte.
-void AppendSortKey(std::u16string_view u, std::string& out)
+void AppendSortKey(const UCollator* collator, std::u16string_view u, std::string& out)
 {
     const size_t start = out.size();
     size_t room = std::max<size_t>(64, u.size() * 4);
     for (;;) {
         out.resize(start + room);
         const int32_t need =
-            ucol_getSortKey(Collator(), reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
+            ucol_getSortKey(collator, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
                             reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
         if (static_cast<size_t>(need) <= room) {
             out.resize(start + (need > 0 ? static_cast<size_t>(need) - 1 : 0));
@@ -149,21 +164,23 @@ TextSortKey MakeTextSortKey(std::string_view text)
 {
     const std::u32string cps = DecodeUtf8(text);
     TextSortKey key;
-    AppendSortKey(ToUtf16(cps), key.collation);
+    AppendSortKey(Collator(), ToUtf16(cps), key.collation);
     key.folded = CaseFold(cps);
     return key;
 }
 
-void AppendTextCollationKey(std::string_view text, std::string& out)
+size_t AppendTextPrimaryKey(std::string_view text, std::string& out)
 {
+    const size_t start = out.size();
     if (!IsAscii(text)) {
-        AppendSortKey(ToUtf16(DecodeUtf8(text)), out);
-        return;
+        AppendSortKey(PrimaryCollator(), ToUtf16(DecodeUtf8(text)), out);
+        return out.size() - start;
     }
     // An ASCII text's UTF-16 form is its bytes widened; one buffer serves name after name.
     thread_local std::u16string wide;
     wide.assign(text.begin(), text.end());
-    AppendSortKey(wide, out);
+    AppendSortKey(PrimaryCollator(), wide, out);
+    return out.size() - start;
 }
 
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)

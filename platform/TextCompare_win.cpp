@@ -72,9 +72,13 @@ TextSortKey MakeTextSortKey(std::string_view text)
     return key;
 }
 
-void AppendTextCollationKey(std::string_view text, std::string& out)
+size_t AppendTextPrimaryKey(std::string_view text, std::string& out)
 {
-    out += MakeTextSortKey(text).collation;
+    // The levels of a system sort key are separated by the byte 01.
+    const std::string key = MakeTextSortKey(text).collation;
+    const size_t n = std::min(key.find('\x01'), key.size());
+    out.append(key, 0, n);
+    return n;
 }
 
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)

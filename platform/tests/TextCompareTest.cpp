@@ -66,9 +66,10 @@ TEST(TextOrder, LocaleComesFromTheEnvironment)
 }
 #endif
 
-// The key appended in one block is the key itself, for ASCII names (taken without the general conversion)
-// and for others, in whatever locale the run has: the test is run again under several (CMakeLists.txt).
-TEST(CollationKey, AppendedKeyIsTheSortKeysCollation)
+// The key's first level appended in one block is that of the full key, for ASCII names (taken without the
+// general conversion) and for others, in whatever locale the run has: the test is run again under several
+// (CMakeLists.txt).
+TEST(CollationKey, AppendedFirstLevelIsTheSortKeys)
 {
     const std::string names[] = {"prefs.js",
                                  "PREFS.JS",
@@ -108,12 +109,15 @@ TEST(CollationKey, AppendedKeyIsTheSortKeysCollation)
                                  "d\xc3\xa9j\xc3\xa0",
                                  "x.default-release"};
     for (const std::string& name : names) {
+        const std::string full = MakeTextSortKey(name).collation;
+        const std::string first = full.substr(0, full.find('\x01'));
         std::string out = "lead";
-        AppendTextCollationKey(name, out);
-        EXPECT_EQ(out, "lead" + MakeTextSortKey(name).collation) << "name \"" << name << "\"";
+        EXPECT_EQ(AppendTextPrimaryKey(name, out), first.size()) << "name \"" << name << "\"";
+        EXPECT_EQ(out, "lead" + first) << "name \"" << name << "\"";
     }
     // A name read from the block it is appended to.
     std::string block = "chata";
-    AppendTextCollationKey(std::string_view(block), block);
-    EXPECT_EQ(block, "chata" + MakeTextSortKey("chata").collation);
+    AppendTextPrimaryKey(std::string_view(block), block);
+    const std::string full = MakeTextSortKey("chata").collation;
+    EXPECT_EQ(block, "chata" + full.substr(0, full.find('\x01')));
 }
