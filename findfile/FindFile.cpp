@@ -280,6 +280,18 @@ public:
     explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
 
     // Sorted: queued at the front, in the order of the search; unsorted: at the end.
+    // Room for up to `count` more folders at the front. A large folder's room is taken at once: the system
+    // maps a large block's pages only as they are written, where growing it step by step would hold the
+    // old copy and the new at once.
+    void Reserve(size_t count)
+    {
+        if (count < LargeFolder)
+            return;
+        if (!front_)
+            front_ = std::make_unique<Run>();
+        front_->items.reserve(front_->items.size() + count);
+    }
+
     void Add(const std::shared_ptr<TFolderNode>& parent, std::string_view name, bool sorted)
     {
         if (!sorted) {
@@ -472,6 +484,8 @@ private:
     void Merge()
     {
         std::unique_ptr<Run> run = std::move(front_);
+        if (run->items.size() >= LargeFolder)
+            run->text.reserve(run->text.size() * 4);  // the keys of names are seldom more than thrice as long
         if (run->items.size() > 1)
             run->MakeKeys();
         Run& r = *run;
@@ -497,6 +511,8 @@ private:
             std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
         return dir;
     }
+
+    static constexpr size_t LargeFolder = 4096;
 
     std::unordered_set<std::string> mountPoints_;
     std::unique_ptr<Run> front_;  // none while nothing is queued at the front
@@ -611,6 +627,8 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
                                     const std::shared_ptr<TFolderNode>& folder)
 {
     const bool sorted = Sorted;
+    if (sorted)
+        workList.Reserve(listing.Count());
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
