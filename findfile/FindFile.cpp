@@ -311,6 +311,8 @@ public:
             for (TQueuedDir& dir : fifo_)
                 Add(dir.parent, dir.name, true);
             fifo_.clear();
+            if (front_ && front_->items.empty())
+                front_.reset();  // room reserved for a large folder without subfolders
             if (front_)
                 Merge();
         } else if (front_ || !heap_.empty()) {

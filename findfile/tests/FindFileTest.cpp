@@ -316,6 +316,30 @@ TEST_F(Tree, WideTreeReachesEveryFolder)
 
 // An event handler that switches Sorted off takes effect from the next step: the work list as it then
 // stands (the folders just queued in search order at its front) is used first in, first out.
+// A folder large enough to have its room reserved at once, with and without subfolders of its own.
+TEST_F(Tree, LargeFoldersAreWalkedWithOrWithoutSubfolders)
+{
+    fs::create_directories(root_ / "files");
+    fs::create_directories(root_ / "mixed");
+    for (int i = 0; i < 5000; ++i) {
+        std::ofstream(root_ / "files" / ("f" + std::to_string(i)));
+        if (i % 2 == 0)
+            std::ofstream(root_ / "mixed" / ("f" + std::to_string(i)));
+        else
+            fs::create_directory(root_ / "mixed" / ("d" + std::to_string(i)));
+    }
+    Make({"files/prefs.js", "mixed/d4999/prefs.js", "z/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "prefs.js";
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited().size(), 2504u);
+    EXPECT_EQ(Visited().back(), R + "/z/");
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/files/prefs.js", "R/mixed/d4999/prefs.js", "R/z/prefs.js"}));
+}
+
 TEST_F(Tree, SortedSwitchedOffDuringAWalk)
 {
     Make({"a/x/x1/", "a/y/", "b/c/"});
