@@ -321,10 +321,11 @@ TEST_F(Tree, LargeFoldersAreWalkedWithOrWithoutSubfolders)
 {
     fs::create_directories(root_ / "files");
     fs::create_directories(root_ / "mixed");
+    const auto touch = [](const fs::path& file) { std::ofstream{file}.close(); };
     for (int i = 0; i < 5000; ++i) {
-        std::ofstream(root_ / "files" / ("f" + std::to_string(i)));
+        touch(root_ / "files" / ("f" + std::to_string(i)));
         if (i % 2 == 0)
-            std::ofstream(root_ / "mixed" / ("f" + std::to_string(i)));
+            touch(root_ / "mixed" / ("f" + std::to_string(i)));
         else
             fs::create_directory(root_ / "mixed" / ("d" + std::to_string(i)));
     }
