@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,12 +45,11 @@ struct TNameKey {
     bool made = false;   // keys are made when a comparison first needs them
 };
 
-// A name's key for ordering the work list; ICU ends the first level of a key with the byte 01.
+// A name's key for ordering the work list: the first level (the primary weights) of its collation key.
 TNameKey KeyOf(std::string_view name)
 {
-    TNameKey k{std::move(MakeTextSortKey(name).collation)};
-    k.collation.resize(std::min(k.collation.find('\x01'), k.collation.size()));
-    k.primary = k.collation.size();
+    TNameKey k;
+    k.primary = AppendTextPrimaryKey(name, k.collation);
     k.made = true;
     return k;
 }
@@ -90,7 +90,11 @@ struct TzkFindFile::TFolderNode {
     std::string path;                     // ending in the separator; kept only while pending is not 0
     size_t pending = 0;                   // its subfolders still queued
     size_t depth = 0;                     // 0 for the start
-    mutable TNameKey key;                 // see Key()
+    // An ancestor further up, so that the walk up to a common folder takes steps in the logarithm of the
+    // depth: how far it reaches depends on the depth alone (the jumps of a skew-binary list), so two
+    // folders at one depth jump to one depth. None for the start.
+    const TFolderNode* jump = nullptr;
+    mutable TNameKey key;  // see Key()
     std::shared_ptr<TDirHandle> handle;
     // Among the recently used while recentList is set; a folder lives while a folder below it is queued.
     TFolderNode* newer = nullptr;
@@ -191,15 +195,21 @@ public:
             return folder;
         }
         TFolderNode& parent = *folder->parent;
-        folder->path.reserve(parent.path.size() + folder->name.size() + 1);
-        folder->path += parent.path;
+        folder->depth = parent.depth + 1;
+        const TFolderNode* j = parent.jump;
+        folder->jump = j && j->jump && parent.depth - j->depth == j->depth - j->jump->depth ? j->jump : &parent;
+        // Only a folder with subfolders still to visit needs its path: paths kept for every folder on the
+        // way would take memory in the square of the depth. Its last subfolder visited takes it over, so
+        // that down a chain of lone folders the path grows in place instead of being copied at each step.
+        if (--parent.pending == 0) {
+            folder->path = std::move(parent.path);
+            std::string().swap(parent.path);
+        } else {
+            folder->path.reserve(parent.path.size() + folder->name.size() + 1);
+            folder->path += parent.path;
+        }
         folder->path += folder->name;
         folder->path += PathDelim;
-        folder->depth = parent.depth + 1;
-        // Only a folder with subfolders still to visit needs its path: paths kept for every folder on the
-        // way would take memory in the square of the depth.
-        if (--parent.pending == 0)
-            std::string().swap(parent.path);
         if (const auto handle = HandleOf(folder->parent, failure))
             Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
         return folder;
@@ -270,6 +280,18 @@ public:
     explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
 
     // Sorted: queued at the front, in the order of the search; unsorted: at the end.
+    // Room for up to `count` more folders at the front. A large folder's room is taken at once: the system
+    // maps a large block's pages only as they are written, where growing it step by step would hold the
+    // old copy and the new at once.
+    void Reserve(size_t count)
+    {
+        if (count < LargeFolder)
+            return;
+        if (!front_)
+            front_ = std::make_unique<Run>();
+        front_->items.reserve(front_->items.size() + count);
+    }
+
     void Add(const std::shared_ptr<TFolderNode>& parent, std::string_view name, bool sorted)
     {
         if (!sorted) {
@@ -289,6 +311,8 @@ public:
             for (TQueuedDir& dir : fifo_)
                 Add(dir.parent, dir.name, true);
             fifo_.clear();
+            if (front_ && front_->items.empty())
+                front_.reset();  // room reserved for a large folder without subfolders
             if (front_)
                 Merge();
         } else if (front_ || !heap_.empty()) {
@@ -328,10 +352,11 @@ private:
         std::string_view name;
         std::string_view key;
         size_t primary;
-        Side Up() const
+        // A folder entered, as the entry it is in its parent.
+        static Side Of(const TFolderNode& folder)
         {
-            const TNameKey& key = parent->Key();
-            return {parent->parent.get(), parent->name, key.collation, key.primary};
+            const TNameKey& key = folder.Key();
+            return {folder.parent.get(), folder.name, key.collation, key.primary};
         }
     };
 
@@ -351,22 +376,20 @@ private:
             const std::string_view t = text;
             return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
         }
-        // The first item not yet taken, keyed. Keying appends to the text, so it is done only here: two
-        // sides compared come from two runs, or from one run already keyed whole.
-        Side Head()
+        // Item i, keyed. Keying appends to the text, which moves the names: two sides compared come from
+        // two runs, or from one run already keyed whole.
+        Side KeyedSide(const Item& i)
         {
             if (!keyed)
                 MakeKeys();
-            return SideOf(items[next]);
+            return SideOf(i);
         }
         void MakeKeys()
         {
             for (Item& item : items) {
-                const TNameKey key = KeyOf(std::string_view(text).substr(item.name, item.nameSize));
                 item.key = static_cast<uint32_t>(text.size());
-                item.keySize = static_cast<uint32_t>(key.collation.size());
-                item.primary = static_cast<uint32_t>(key.primary);
-                text += key.collation;
+                item.primary = item.keySize = static_cast<uint32_t>(
+                    AppendTextPrimaryKey(std::string_view(text).substr(item.name, item.nameSize), text));
             }
             keyed = true;
         }
@@ -384,23 +407,55 @@ private:
     // common folder: where their first levels differ before either name ends, that decides it, at no cost
     // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
     // follows the common folder is compared whole.
-    static int Compare(const Side& a, const Side& b)
+    // A queued name's key is made only when it is the one below the common folder.
+    static int Compare(Run& ra, const Run::Item& ia, Run& rb, const Run::Item& ib)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
-        if (!mayCut)
-            return CompareBelow(a, b, nullptr);
-        Side x = a, y = b;
-        while (x.parent->depth > y.parent->depth)
-            x = x.Up();
-        while (y.parent->depth > x.parent->depth)
-            y = y.Up();
-        while (x.parent != y.parent) {
-            x = x.Up();
-            y = y.Up();
+        const TFolderNode* below = nullptr;
+        if (mayCut) {
+            const auto [u, v] = BelowCommonFolder(ia.parent.get(), ib.parent.get());
+            const Side x = u ? Side::Of(*u) : ra.KeyedSide(ia);
+            const Side y = v ? Side::Of(*v) : rb.KeyedSide(ib);
+            if (const int r = ComparePrimaries(x, y); r != 0)
+                return r;
+            below = x.parent;
         }
-        if (const int r = ComparePrimaries(x, y); r != 0)
-            return r;
-        return CompareBelow(a, b, x.parent);
+        return CompareBelow(ra.SideOf(ia), rb.SideOf(ib), below);
+    }
+
+    // The ancestor of `folder` (or itself) at `depth`.
+    static const TFolderNode* AncestorAt(const TFolderNode* folder, size_t depth)
+    {
+        while (folder->depth > depth)
+            folder = folder->jump->depth >= depth ? folder->jump : folder->parent.get();
+        return folder;
+    }
+
+    // On the paths of entries of the folders p and q, the folders just below their nearest common folder;
+    // nullptr for a side whose entry is itself in the common folder.
+    static std::pair<const TFolderNode*, const TFolderNode*> BelowCommonFolder(const TFolderNode* p,
+                                                                               const TFolderNode* q)
+    {
+        if (p == q)
+            return {nullptr, nullptr};
+        const size_t d = std::min(p->depth, q->depth);
+        const TFolderNode* u = p->depth > d ? AncestorAt(p, d + 1) : nullptr;
+        const TFolderNode* v = q->depth > d ? AncestorAt(q, d + 1) : nullptr;
+        const TFolderNode* pd = u ? u->parent.get() : p;
+        const TFolderNode* qd = v ? v->parent.get() : q;
+        if (pd == qd)
+            return {u, v};
+        // Two folders at one depth: their ancestors at a jump's depth differ as long as their jumps do.
+        while (pd->parent != qd->parent) {
+            if (pd->jump != qd->jump) {
+                pd = pd->jump;
+                qd = qd->jump;
+            } else {
+                pd = pd->parent.get();
+                qd = qd->parent.get();
+            }
+        }
+        return {pd, qd};
     }
 
     // Where the first levels of two keys differ before either ends, its sign; else 0. The last bytes of a
@@ -431,18 +486,20 @@ private:
     void Merge()
     {
         std::unique_ptr<Run> run = std::move(front_);
+        if (run->items.size() >= LargeFolder)
+            run->text.reserve(run->text.size() * 4);  // the keys of names are seldom more than thrice as long
         if (run->items.size() > 1)
             run->MakeKeys();
-        const Run& r = *run;
+        Run& r = *run;
         std::sort(run->items.begin(), run->items.end(),
-                  [&r](const Run::Item& a, const Run::Item& b) { return Compare(r.SideOf(a), r.SideOf(b)) < 0; });
+                  [&r](const Run::Item& a, const Run::Item& b) { return Compare(r, a, r, b) < 0; });
         heap_.push_back(std::move(run));
         std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
     }
 
     static bool RunComesLater(const std::unique_ptr<Run>& a, const std::unique_ptr<Run>& b)
     {
-        return Compare(a->Head(), b->Head()) > 0;
+        return Compare(*a, a->items[a->next], *b, b->items[b->next]) > 0;
     }
 
     TQueuedDir Pop()
@@ -456,6 +513,8 @@ private:
             std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
         return dir;
     }
+
+    static constexpr size_t LargeFolder = 4096;
 
     std::unordered_set<std::string> mountPoints_;
     std::unique_ptr<Run> front_;  // none while nothing is queued at the front
@@ -570,6 +629,8 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
                                     const std::shared_ptr<TFolderNode>& folder)
 {
     const bool sorted = Sorted;
+    if (sorted)
+        workList.Reserve(listing.Count());
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;

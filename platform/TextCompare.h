@@ -1,6 +1,7 @@
 // Stand-in for the locale comparison behind sorted line lists: the user's locale, letter case ignored.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ struct TextSortKey {
 TextSortKey MakeTextSortKey(std::string_view text);
 // Negative, zero or positive as a sorts before, equal to or after b; the same sign as CompareText.
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
+// Appends the first level of the text's key (the weights that tell letters apart, before accents and letter
+// case: the bytes of MakeTextSortKey(text).collation up to the end of that level) to `out`, and answers its
+// length; for a caller that keeps many keys in one block and orders by that level first. An ASCII text is
+// handed to the collator without the general conversion and without allocating. `text` may lie inside
+// `out`: it is read before `out` grows.
+size_t AppendTextPrimaryKey(std::string_view text, std::string& out);
 
 // CompareText for two texts that are both valid UTF-8, compared in place: the collator stops at the first
 // difference that decides, so two long texts that differ early cost little.

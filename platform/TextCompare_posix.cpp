@@ -5,6 +5,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -56,6 +57,21 @@ UCollator* OpenCollator(const std::string& locale)
 const UCollator* Collator()
 {
     static const std::unique_ptr<UCollator, CollatorCloser> collator(OpenCollator(CollationLocaleName()));
+    return collator.get();
+}
+
+// The same collator at its first level alone: its keys are the first level of the full ones, written without
+// the rest.
+const UCollator* PrimaryCollator()
+{
+    static const std::unique_ptr<UCollator, CollatorCloser> collator([] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_clone(Collator(), &status);
+        if (U_FAILURE(status) || !c)
+            std::abort();  // out of memory
+        ucol_setStrength(c, UCOL_PRIMARY);
+        return c;
+    }());
     return collator.get();
 }
 
@@ -117,24 +133,54 @@ bool CompareTextSkipsCommonFolders()
     return ucol_getAttribute(Collator(), UCOL_FRENCH_COLLATION, &status) != UCOL_ON;
 }
 
+namespace {
+
+// Appends the collator's sort key of the UTF-16 text to `out`, without its terminating zero byte.
+void AppendSortKey(const UCollator* collator, std::u16string_view u, std::string& out)
+{
+    const size_t start = out.size();
+    size_t room = std::max<size_t>(64, u.size() * 4);
+    for (;;) {
+        out.resize(start + room);
+        const int32_t need =
+            ucol_getSortKey(collator, reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
+                            reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
+        if (static_cast<size_t>(need) <= room) {
+            out.resize(start + (need > 0 ? static_cast<size_t>(need) - 1 : 0));
+            return;
+        }
+        room = static_cast<size_t>(need);
+    }
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 TextSortKey MakeTextSortKey(std::string_view text)
 {
     const std::u32string cps = DecodeUtf8(text);
-    const std::u16string u = ToUtf16(cps);
     TextSortKey key;
-    key.collation.resize(std::max<size_t>(64, u.size() * 4));
-    for (;;) {
-        const int32_t need = ucol_getSortKey(
-            Collator(), reinterpret_cast<const UChar*>(u.data()), static_cast<int32_t>(u.size()),
-            reinterpret_cast<uint8_t*>(key.collation.data()), static_cast<int32_t>(key.collation.size()));
-        if (static_cast<size_t>(need) <= key.collation.size()) {
-            key.collation.resize(need > 0 ? need - 1 : 0);  // drop the terminating zero byte
-            break;
-        }
-        key.collation.resize(need);
-    }
+    AppendSortKey(Collator(), ToUtf16(cps), key.collation);
     key.folded = CaseFold(cps);
     return key;
+}
+
+size_t AppendTextPrimaryKey(std::string_view text, std::string& out)
+{
+    const size_t start = out.size();
+    if (!IsAscii(text)) {
+        AppendSortKey(PrimaryCollator(), ToUtf16(DecodeUtf8(text)), out);
+        return out.size() - start;
+    }
+    // An ASCII text's UTF-16 form is its bytes widened; one buffer serves name after name.
+    thread_local std::u16string wide;
+    wide.assign(text.begin(), text.end());
+    AppendSortKey(PrimaryCollator(), wide, out);
+    return out.size() - start;
 }
 
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)

@@ -72,6 +72,15 @@ TextSortKey MakeTextSortKey(std::string_view text)
     return key;
 }
 
+size_t AppendTextPrimaryKey(std::string_view text, std::string& out)
+{
+    // The levels of a system sort key are separated by the byte 01.
+    const std::string key = MakeTextSortKey(text).collation;
+    const size_t n = std::min(key.find('\x01'), key.size());
+    out.append(key, 0, n);
+    return n;
+}
+
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
 {
     // Sort keys compare as unsigned bytes; std::string::compare does so through char_traits<char>.

@@ -202,6 +202,50 @@ TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
               Rooted({D + "/", D + "/d/", D + "/E/", D + "/e/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
 }
 
+// Branches at every depth of a deep tree: folders queued at different depths are compared through their
+// nearest common folder, however far up it is, and the walk still visits the whole paths in sorted order.
+TEST_F(Tree, SortedOrderHoldsAcrossBranchesAtEveryDepth)
+{
+    const char* names[] = {"a", "A", "ab", "a-b", "a.b", "b", "\xc3\xa9", "e", "_", "z9", "Z10"};
+    std::vector<std::string> folders{""};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 400; ++i) {
+        // Mostly below one of the last few folders made, so that the tree grows deep and branches all the way.
+        const size_t back = std::min<size_t>(folders.size(), i % 5 == 0 ? folders.size() : 4);
+        const std::string& parent = folders[folders.size() - 1 - next(static_cast<uint32_t>(back))];
+        const std::string folder = parent + names[next(std::size(names))] + "/";
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            fs::create_directories(root_ / folder);
+            folders.push_back(folder);
+        }
+    }
+    ASSERT_GT(std::max_element(folders.begin(), folders.end(),
+                               [](const auto& a, const auto& b) {
+                                   return std::count(a.begin(), a.end(), '/') < std::count(b.begin(), b.end(), '/');
+                               })
+                  ->size(),
+              60u)
+        << "deep enough";
+    std::vector<std::string> expected;
+    for (const std::string& folder : folders)
+        expected.push_back(R + "/" + folder);
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        const std::string x = a.substr(0, a.size() - 1), y = b.substr(0, b.size() - 1);
+        const int r = CompareText(x, y);
+        return r != 0 ? r < 0 : x < y;
+    });
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), expected);
+}
+
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
 {
     Make({"b/c/", "a/z/", "a/z/deep/"});
@@ -272,6 +316,31 @@ TEST_F(Tree, WideTreeReachesEveryFolder)
 
 // An event handler that switches Sorted off takes effect from the next step: the work list as it then
 // stands (the folders just queued in search order at its front) is used first in, first out.
+// A folder large enough to have its room reserved at once, with and without subfolders of its own.
+TEST_F(Tree, LargeFoldersAreWalkedWithOrWithoutSubfolders)
+{
+    fs::create_directories(root_ / "files");
+    fs::create_directories(root_ / "mixed");
+    const auto touch = [](const fs::path& file) { std::ofstream{file}.close(); };
+    for (int i = 0; i < 5000; ++i) {
+        touch(root_ / "files" / ("f" + std::to_string(i)));
+        if (i % 2 == 0)
+            touch(root_ / "mixed" / ("f" + std::to_string(i)));
+        else
+            fs::create_directory(root_ / "mixed" / ("d" + std::to_string(i)));
+    }
+    Make({"files/prefs.js", "mixed/d4999/prefs.js", "z/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "prefs.js";
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited().size(), 2504u);
+    EXPECT_EQ(Visited().back(), R + "/z/");
+    EXPECT_EQ(Items(*f.Files), Rooted({"R/files/prefs.js", "R/mixed/d4999/prefs.js", "R/z/prefs.js"}));
+}
+
 TEST_F(Tree, SortedSwitchedOffDuringAWalk)
 {
     Make({"a/x/x1/", "a/y/", "b/c/"});

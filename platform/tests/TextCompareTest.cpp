@@ -65,3 +65,59 @@ TEST(TextOrder, LocaleComesFromTheEnvironment)
         ::unsetenv("LC_ALL");
 }
 #endif
+
+// The key's first level appended in one block is that of the full key, for ASCII names (taken without the
+// general conversion) and for others, in whatever locale the run has: the test is run again under several
+// (CMakeLists.txt).
+TEST(CollationKey, AppendedFirstLevelIsTheSortKeys)
+{
+    const std::string names[] = {"prefs.js",
+                                 "PREFS.JS",
+                                 "ch",
+                                 "cha",
+                                 "chata",
+                                 "hrad",
+                                 "ll",
+                                 "lla",
+                                 "luz",
+                                 "aa",
+                                 "aab",
+                                 "\xc3\xa5",
+                                 "zz",
+                                 "Z",
+                                 "co\xc3\xb4t\xc3\xa9",
+                                 "c\xc3\xb4te",
+                                 "cote",
+                                 "-x",
+                                 "_x",
+                                 ".mozilla",
+                                 "a b",
+                                 "a~b",
+                                 "0",
+                                 "10",
+                                 "9",
+                                 "\xe0\xb9\x80\xe0\xb8\x81",
+                                 "\xe0\xb8\x81",
+                                 "",
+                                 std::string("a\0b", 3),
+                                 "\xff",
+                                 "a\xc3",
+                                 "~",
+                                 "@",
+                                 std::string(300, 'q'),
+                                 "Profiles",
+                                 "d\xc3\xa9j\xc3\xa0",
+                                 "x.default-release"};
+    for (const std::string& name : names) {
+        const std::string full = MakeTextSortKey(name).collation;
+        const std::string first = full.substr(0, full.find('\x01'));
+        std::string out = "lead";
+        EXPECT_EQ(AppendTextPrimaryKey(name, out), first.size()) << "name \"" << name << "\"";
+        EXPECT_EQ(out, "lead" + first) << "name \"" << name << "\"";
+    }
+    // A name read from the block it is appended to.
+    std::string block = "chata";
+    AppendTextPrimaryKey(std::string_view(block), block);
+    const std::string full = MakeTextSortKey("chata").collation;
+    EXPECT_EQ(block, "chata" + full.substr(0, full.find('\x01')));
+}
