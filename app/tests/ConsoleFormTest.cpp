@@ -4,6 +4,7 @@
 // writes to a console as text the console shows, and without a mode option it starts the window program
 // and returns at once.
 #include "RemoteWindows.h"
+#include "OwnConsole.h"
 #include "WindowsFiles.h"
 
 #include <gtest/gtest.h>
@@ -241,16 +242,12 @@ TEST_F(ConsoleForm, ProfileInUseGivesThree)
 // case runs where the system lets this test open a console of its own.
 TEST(ConsoleOutput, ShowsNamesAsCharacters)
 {
-    const HANDLE outBefore = ::GetStdHandle(STD_OUTPUT_HANDLE), errBefore = ::GetStdHandle(STD_ERROR_HANDLE),
-                 inBefore = ::GetStdHandle(STD_INPUT_HANDLE);
-    ::FreeConsole();
-    const bool console = ::AllocConsole();
-    HANDLE screen = console ? ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)
-                            : INVALID_HANDLE_VALUE;
     std::wstring shown;
     DWORD status = 0xFFFFFFFF;
-    if (screen != INVALID_HANDLE_VALUE) {
+    {
+        const TOwnConsole console;
+        if (!console.Available())
+            GTEST_SKIP() << "no console to be had here";
         const std::wstring program = ProgramFolder() + L"unblurbed.com";
         // A folder that is not there: its name comes back in the error line, on the console.
         std::wstring commandLine = L"\"" + program + L"\" --list \"\\\\?\\Z:\\nowhere\\J\u00f6rg \u7530\u4e2d\"";
@@ -264,22 +261,8 @@ TEST(ConsoleOutput, ShowsNamesAsCharacters)
             ::CloseHandle(process.hThread);
             ::CloseHandle(process.hProcess);
         }
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        ::GetConsoleScreenBufferInfo(screen, &info);
-        const DWORD cells = DWORD(info.dwSize.X) * DWORD(info.dwCursorPosition.Y + 1);
-        shown.assign(cells, L' ');
-        DWORD read = 0;
-        ::ReadConsoleOutputCharacterW(screen, shown.data(), cells, COORD{0, 0}, &read);
-        shown.resize(read);
-        ::CloseHandle(screen);
+        shown = console.Shown();
     }
-    if (console)
-        ::FreeConsole();
-    ::SetStdHandle(STD_OUTPUT_HANDLE, outBefore);
-    ::SetStdHandle(STD_ERROR_HANDLE, errBefore);
-    ::SetStdHandle(STD_INPUT_HANDLE, inBefore);
-    if (screen == INVALID_HANDLE_VALUE)
-        GTEST_SKIP() << "no console to be had here";
     EXPECT_EQ(status, 1u);
     EXPECT_NE(shown.find(L"J\u00f6rg \u7530\u4e2d: not a folder that can be searched"), std::wstring::npos)
         << Narrow(shown);

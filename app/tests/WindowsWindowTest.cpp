@@ -671,6 +671,16 @@ struct AboutText {
     int left, top;
 };
 
+// The About window's texts and their places at 96 DPI, as its definition has them.
+const AboutText AboutTexts[] = {
+    {"Webdesign for small prices. ", 81, 59},
+    {"If you liked this little program,", 79, 84},
+    {"please visit our website on the internet:", 52, 108},
+    {"www.pellinor.net", 102, 133},
+    {"info@pellinor.net", 102, 157},
+    {"Author :", 54, 156},
+};
+
 TEST_F(About, OpensThroughTheMenuAsDefined)
 {
     HWND about = Open();
@@ -681,14 +691,7 @@ TEST_F(About, OpensThroughTheMenuAsDefined)
     EXPECT_EQ(client.cy, 229);
     ExpectCentred(about);
 
-    const AboutText texts[] = {
-        {"Webdesign for small prices. ", 81, 59},
-        {"If you liked this little program,", 79, 84},
-        {"please visit our website on the internet:", 52, 108},
-        {"www.pellinor.net", 102, 133},
-        {"info@pellinor.net", 102, 157},
-        {"Author :", 54, 156},
-    };
+    const auto& texts = AboutTexts;
     const auto placesOfTexts = [&] {
         std::vector<std::string> places;
         for (const AboutText& t : texts) {
@@ -1115,14 +1118,7 @@ TEST_P(Resolutions, WindowsScaleWithTheScreen)
     const SIZE aboutClient = ClientSizeOf(about);
     EXPECT_EQ(aboutClient.cx, S(330));
     EXPECT_EQ(aboutClient.cy, S(229));
-    const AboutText texts[] = {
-        {"Webdesign for small prices. ", 81, 59},
-        {"If you liked this little program,", 79, 84},
-        {"please visit our website on the internet:", 52, 108},
-        {"www.pellinor.net", 102, 133},
-        {"info@pellinor.net", 102, 157},
-        {"Author :", 54, 156},
-    };
+    const auto& texts = AboutTexts;
     for (const AboutText& t : texts) {
         HWND label = FindDescendant(about, "Static", t.text);
         ASSERT_NE(label, nullptr) << t.text;

@@ -5,6 +5,7 @@
 #include "Drives.h"
 #include "Exceptions.h"
 #include "FileIO.h"
+#include "OwnConsole.h"
 #include "TestFiles.h"
 #include "WinText.h"
 
@@ -310,36 +311,18 @@ TEST(StandardText, ClosedPipeFailsTheStream)
 // runs where the system lets this test open a console of its own.
 TEST(StandardText, ConsoleShowsTheCharacters)
 {
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE), err = ::GetStdHandle(STD_ERROR_HANDLE),
-                 in = ::GetStdHandle(STD_INPUT_HANDLE);
-    ::FreeConsole();
-    HANDLE screen = INVALID_HANDLE_VALUE;
     std::wstring shown;
-    if (::AllocConsole()) {
-        screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (screen != INVALID_HANDLE_VALUE) {
-            {
-                const StandardOutputTo console(screen);
-                const TStandardText text;
-                std::cout << LongReport << std::flush;
-            }
-            CONSOLE_SCREEN_BUFFER_INFO info{};
-            ::GetConsoleScreenBufferInfo(screen, &info);
-            const DWORD cells = DWORD(info.dwSize.X) * DWORD(info.dwCursorPosition.Y + 1);
-            shown.assign(cells, L' ');
-            DWORD read = 0;
-            ::ReadConsoleOutputCharacterW(screen, shown.data(), cells, COORD{0, 0}, &read);
-            shown.resize(read);
-            ::CloseHandle(screen);
+    {
+        const TOwnConsole console;
+        if (!console.Available())
+            GTEST_SKIP() << "no console to be had here";
+        {
+            const StandardOutputTo standardOutput(console.Screen());
+            const TStandardText text;
+            std::cout << LongReport << std::flush;
         }
-        ::FreeConsole();
+        shown = console.Shown();
     }
-    ::SetStdHandle(STD_OUTPUT_HANDLE, out);
-    ::SetStdHandle(STD_ERROR_HANDLE, err);
-    ::SetStdHandle(STD_INPUT_HANDLE, in);
-    if (screen == INVALID_HANDLE_VALUE)
-        GTEST_SKIP() << "no console to be had here";
     const size_t after = shown.find_first_not_of(L'x');
     ASSERT_NE(after, std::wstring::npos) << "the console shows no more than the x's";
     EXPECT_EQ(after, 4095u);
