@@ -87,9 +87,9 @@ struct TRecentList {
 struct TzkFindFile::TFolderNode {
     std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
     std::string name;                     // for the start: its path, ending in the separator
-    std::string path;                     // ending in the separator; kept only while pending is not 0
-    size_t pending = 0;                   // its subfolders still queued
     size_t depth = 0;                     // 0 for the start
+    size_t pathSize = 0;                  // the length of its path, ending in the separator
+    uint64_t serial = 0;                  // which folder of the walk it is: addresses are reused, serials not
     // An ancestor further up, so that the walk up to a common folder takes steps in the logarithm of the
     // depth: how far it reaches depends on the depth alone (the jumps of a skew-binary list), so two
     // folders at one depth jump to one depth. None for the start.
@@ -146,6 +146,38 @@ std::string PathBelow(const Node* parent, std::string_view name, const Node* bel
     return path;
 }
 
+// The path of the folder the walk is in, in one buffer that follows it from folder to folder. Most steps
+// go down one folder or over to a sibling, so a step costs the names that change, not the whole path: no
+// path is copied for each folder, however deep.
+template <typename Node>
+class TCurrentPath {
+public:
+    // Makes the path that of `folder`, which its parents' serials and path lengths tell apart.
+    void Enter(const Node& folder)
+    {
+        down_.clear();
+        const Node* n = &folder;
+        for (; n && !Holds(*n); n = n->parent.get())
+            down_.push_back(n);
+        text_.resize(n ? n->pathSize : 0);
+        serials_.resize(n ? n->depth + 1 : 0);
+        for (auto it = down_.rbegin(); it != down_.rend(); ++it) {
+            text_ += (*it)->name;
+            if ((*it)->parent)
+                text_ += PathDelim;
+            serials_.push_back((*it)->serial);
+        }
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    bool Holds(const Node& n) const { return n.depth < serials_.size() && serials_[n.depth] == n.serial; }
+
+    std::string text_;
+    std::vector<uint64_t> serials_;  // the serial of the folder whose name ends the path at each depth
+    std::vector<const Node*> down_;  // the folders whose names the buffer lacks, deepest first
+};
+
 }  // namespace
 
 // The open folders of a walk, least recently used closed first, as bfs keeps its descriptors. When the
@@ -188,32 +220,27 @@ public:
         folder->name = std::move(dir.name);
         folder->key = std::move(dir.key);
         folder->parent = std::move(dir.parent);
+        folder->serial = ++entered_;
         if (!folder->parent) {
-            folder->path = folder->name;
+            folder->pathSize = folder->name.size();
+            path_.Enter(*folder);
             if (Retrying([&] { return listing.Open(folder->name, true); }) == 0)
                 drive = listing.Volume();
             return folder;
         }
         TFolderNode& parent = *folder->parent;
         folder->depth = parent.depth + 1;
+        folder->pathSize = parent.pathSize + folder->name.size() + 1;
         const TFolderNode* j = parent.jump;
         folder->jump = j && j->jump && parent.depth - j->depth == j->depth - j->jump->depth ? j->jump : &parent;
-        // Only a folder with subfolders still to visit needs its path: paths kept for every folder on the
-        // way would take memory in the square of the depth. Its last subfolder visited takes it over, so
-        // that down a chain of lone folders the path grows in place instead of being copied at each step.
-        if (--parent.pending == 0) {
-            folder->path = std::move(parent.path);
-            std::string().swap(parent.path);
-        } else {
-            folder->path.reserve(parent.path.size() + folder->name.size() + 1);
-            folder->path += parent.path;
-        }
-        folder->path += folder->name;
-        folder->path += PathDelim;
+        path_.Enter(*folder);
         if (const auto handle = HandleOf(folder->parent, failure))
             Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
         return folder;
     }
+
+    // The path of the folder entered last, ending in the separator.
+    const std::string& Path() const { return path_.Text(); }
 
     // Runs `open` (which answers a TDirError code) again while it runs out of handles and some can be closed.
     template <typename Open>
@@ -263,6 +290,8 @@ private:
 
     TRecentList<TFolderNode> recent_;
     size_t limit_ = OpenFolderLimit;
+    uint64_t entered_ = 0;
+    TCurrentPath<TFolderNode> path_;
 };
 
 // The directories still to visit, as one list: the folders queued at its front by the current step, then
@@ -609,14 +638,14 @@ void TzkFindFile::ScanTree(const std::string& path)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
-            Skip(folder->path, skOtherDrive, failure.Text);
+            Skip(openFolders.Path(), skOtherDrive, failure.Text);
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            AddSubdirectories(workList, folder->path, *listing, folder);
-            ScanDirectory(folder->path, listing, failure);
+            AddSubdirectories(workList, openFolders.Path(), *listing, folder);
+            ScanDirectory(openFolders.Path(), listing, failure);
         }
         reused->Close();
         workList.Settle(Sorted);
@@ -637,7 +666,6 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
         const std::string_view name = listing.Name(i);
         if (!workList.IsMountPoint(path, name)) {
             workList.Add(folder, name, sorted);
-            ++folder->pending;
         }
     }
 }
