@@ -38,18 +38,31 @@ void SetOpenFolderLimitForTests(size_t limit)
 }
 
 // The first level (the primary weights) of a name's collation key, which is all that decides most
-// comparisons of two paths; the paths themselves decide the rest.
+// comparisons of two paths; the paths themselves decide the rest. Its first bytes tell most names apart,
+// so a key is made whole only when they do not.
 struct TNameKey {
     std::string collation;
     size_t primary = 0;  // its length
     bool made = false;   // keys are made when a comparison first needs them
+    bool whole = false;  // the whole level, not only its start
 };
 
-// A name's key for ordering the work list: the first level (the primary weights) of its collation key.
-TNameKey KeyOf(std::string_view name)
+// The bytes of a key made at first: enough to tell most names apart, however long the names are.
+constexpr size_t KeyStartBytes = 8;
+
+// A name's key for ordering the work list: the first level (the primary weights) of its collation key, or
+// with `whole` false, possibly only its start.
+TNameKey KeyOf(std::string_view name, bool whole)
 {
     TNameKey k;
-    k.primary = AppendTextPrimaryKey(name, k.collation);
+    if (whole) {
+        k.primary = AppendTextPrimaryKey(name, k.collation);
+        k.whole = true;
+    } else {
+        const TPrimaryKeyStart start = AppendTextPrimaryKeyStart(name, k.collation, KeyStartBytes);
+        k.primary = start.size;
+        k.whole = start.whole;
+    }
     k.made = true;
     return k;
 }
@@ -94,18 +107,18 @@ struct TzkFindFile::TFolderNode {
     // depth: how far it reaches depends on the depth alone (the jumps of a skew-binary list), so two
     // folders at one depth jump to one depth. None for the start.
     const TFolderNode* jump = nullptr;
-    mutable TNameKey key;  // see Key()
+    mutable TNameKey key;  // see Key
     std::shared_ptr<TDirHandle> handle;
     // Among the recently used while recentList is set; a folder lives while a folder below it is queued.
     TFolderNode* newer = nullptr;
     TFolderNode* older = nullptr;
     TRecentList<TFolderNode>* recentList = nullptr;
 
-    // Its name's key, made once a comparison needs it.
-    const TNameKey& Key() const
+    // Its name's key, made once a comparison needs it; whole, when its start did not decide.
+    const TNameKey& Key(bool whole) const
     {
-        if (!key.made)
-            key = KeyOf(name);
+        if (!key.made || (whole && !key.whole))
+            key = KeyOf(name, whole);
         return key;
     }
 
@@ -330,7 +343,7 @@ public:
         if (!front_)
             front_ = std::make_unique<Run>();
         front_->items.push_back(
-            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0});
+            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0, false});
         front_->text += name;
     }
 
@@ -381,11 +394,12 @@ private:
         std::string_view name;
         std::string_view key;
         size_t primary;
+        bool whole;
         // A folder entered, as the entry it is in its parent.
-        static Side Of(const TFolderNode& folder)
+        static Side Of(const TFolderNode& folder, bool whole)
         {
-            const TNameKey& key = folder.Key();
-            return {folder.parent.get(), folder.name, key.collation, key.primary};
+            const TNameKey& key = folder.Key(whole);
+            return {folder.parent.get(), folder.name, key.collation, key.primary, key.whole};
         }
     };
 
@@ -394,6 +408,7 @@ private:
         struct Item {
             std::shared_ptr<TFolderNode> parent;
             uint32_t name, nameSize, key, keySize, primary;
+            bool whole;
         };
         std::string text;
         std::vector<Item> items;
@@ -403,22 +418,29 @@ private:
         Side SideOf(const Item& i) const
         {
             const std::string_view t = text;
-            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
+            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary, i.whole};
         }
-        // Item i, keyed. Keying appends to the text, which moves the names: two sides compared come from
-        // two runs, or from one run already keyed whole.
-        Side KeyedSide(const Item& i)
+        // Keys item i (the whole run, the first time), with its whole key if `whole`. Keying appends to
+        // the text, which moves the names: the sides of a comparison are taken once both are keyed.
+        void Key(Item& i, bool whole)
         {
             if (!keyed)
                 MakeKeys();
-            return SideOf(i);
+            if (whole && !i.whole) {
+                i.key = static_cast<uint32_t>(text.size());
+                i.primary = i.keySize = static_cast<uint32_t>(
+                    AppendTextPrimaryKey(std::string_view(text).substr(i.name, i.nameSize), text));
+                i.whole = true;
+            }
         }
         void MakeKeys()
         {
             for (Item& item : items) {
                 item.key = static_cast<uint32_t>(text.size());
-                item.primary = item.keySize = static_cast<uint32_t>(
-                    AppendTextPrimaryKey(std::string_view(text).substr(item.name, item.nameSize), text));
+                const TPrimaryKeyStart start = AppendTextPrimaryKeyStart(
+                    std::string_view(text).substr(item.name, item.nameSize), text, KeyStartBytes);
+                item.primary = item.keySize = static_cast<uint32_t>(start.size);
+                item.whole = start.whole;
             }
             keyed = true;
         }
@@ -426,7 +448,9 @@ private:
         TQueuedDir Queued(size_t i)
         {
             const Side side = SideOf(items[i]);
-            return {std::move(items[i].parent), std::string(side.name), {std::string(side.key), side.primary, keyed}};
+            return {std::move(items[i].parent),
+                    std::string(side.name),
+                    {std::string(side.key), side.primary, keyed, side.whole}};
         }
     };
 
@@ -437,19 +461,32 @@ private:
     // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
     // follows the common folder is compared whole.
     // A queued name's key is made only when it is the one below the common folder.
-    static int Compare(Run& ra, const Run::Item& ia, Run& rb, const Run::Item& ib)
+    static int Compare(Run& ra, Run::Item& ia, Run& rb, Run::Item& ib)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
         const TFolderNode* below = nullptr;
         if (mayCut) {
             const auto [u, v] = BelowCommonFolder(ia.parent.get(), ib.parent.get());
-            const Side x = u ? Side::Of(*u) : ra.KeyedSide(ia);
-            const Side y = v ? Side::Of(*v) : rb.KeyedSide(ib);
-            if (const int r = ComparePrimaries(x, y); r != 0)
+            int r = ComparePrimaries(u, ra, ia, v, rb, ib, false);
+            if (r == Undecided)
+                r = ComparePrimaries(u, ra, ia, v, rb, ib, true);
+            if (r != 0)
                 return r;
-            below = x.parent;
+            below = u ? u->parent.get() : ia.parent.get();
         }
         return CompareBelow(ra.SideOf(ia), rb.SideOf(ib), below);
+    }
+
+    // The first levels of the names below the common folder (u, or item ia of run ra; v, or ib of rb)
+    // compared, with their whole keys if `whole`.
+    static int ComparePrimaries(const TFolderNode* u, Run& ra, Run::Item& ia, const TFolderNode* v, Run& rb,
+                                Run::Item& ib, bool whole)
+    {
+        if (!u)
+            ra.Key(ia, whole);
+        if (!v)
+            rb.Key(ib, whole);
+        return ComparePrimaries(u ? Side::Of(*u, whole) : ra.SideOf(ia), v ? Side::Of(*v, whole) : rb.SideOf(ib));
     }
 
     // The ancestor of `folder` (or itself) at `depth`.
@@ -487,20 +524,22 @@ private:
         return {pd, qd};
     }
 
-    // Where the first levels of two keys differ before either ends, its sign; else 0. The last bytes of a
-    // level may stand for how its text ends (ICU closes a run of compressed weights there), which a longer
-    // text holding it would encode otherwise: a difference there does not decide.
+    // Where the first levels of two keys differ before either ends, its sign; else 0, or Undecided when a
+    // key's start ended before they differed. The last bytes of a level may stand for how its text ends
+    // (ICU closes a run of compressed weights there), which a longer text holding it would encode
+    // otherwise: a difference there does not decide. Nor does one in the last bytes of a start, which the
+    // whole level may end just after: a start decides only what its whole key would.
+    static constexpr int Undecided = 2;
     static int ComparePrimaries(const Side& a, const Side& b)
     {
         constexpr size_t EndBytes = 2;
-        const size_t n = std::min(a.primary, b.primary);
-        if (n <= EndBytes)
-            return 0;
-        const auto m =
-            std::mismatch(a.key.begin(), a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes), b.key.begin());
-        if (m.first == a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes))
-            return 0;
-        return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
+        const size_t na = a.primary > EndBytes ? a.primary - EndBytes : 0;
+        const size_t nb = b.primary > EndBytes ? b.primary - EndBytes : 0;
+        const size_t n = std::min(na, nb);
+        const auto m = std::mismatch(a.key.begin(), a.key.begin() + static_cast<ptrdiff_t>(n), b.key.begin());
+        if (m.first != a.key.begin() + static_cast<ptrdiff_t>(n))
+            return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
+        return (!a.whole && na == n) || (!b.whole && nb == n) ? Undecided : 0;
     }
 
     // The paths compared by what follows the folder `below` that they share (nullptr: whole).
@@ -521,7 +560,7 @@ private:
             run->MakeKeys();
         Run& r = *run;
         std::sort(run->items.begin(), run->items.end(),
-                  [&r](const Run::Item& a, const Run::Item& b) { return Compare(r, a, r, b) < 0; });
+                  [&r](Run::Item& a, Run::Item& b) { return Compare(r, a, r, b) < 0; });
         heap_.push_back(std::move(run));
         std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
     }
