@@ -74,8 +74,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     BitBtn1->OnClick = [this](TObject* Sender) { BitBtn1Click(Sender); };
     Info1->OnClick = [this](TObject* Sender) { Info1Click(Sender); };
     zkFindFile1->AfterExecute = [this](TObject* Sender) { zkFindFile1AfterExecute(Sender); };
-    zkFindFile1->OnNewPath = [this](TObject* Sender, std::string NewPath, bool& Abort) {
-        zkFindFile1NewPath(Sender, std::move(NewPath), Abort);
+    zkFindFile1->OnNewPath = [this](TObject* Sender, const std::string& NewPath, bool& Abort) {
+        zkFindFile1NewPath(Sender, NewPath, Abort);
     };
 
     Place();
@@ -183,10 +183,7 @@ void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
 }
 
 // The bar counts listed directories modulo 10000, across all drives of a run, and is never left full.
-// The path comes by value, as the finder's event type passes it.
-void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/,
-                                   std::string /*NewPath*/,  // NOLINT(performance-unnecessary-value-param)
-                                   bool& /*Abort*/)
+void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, const std::string& /*NewPath*/, bool& /*Abort*/)
 {
     ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
     if (ProgressBar1->Position() == ProgressBar1->Max())

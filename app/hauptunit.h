@@ -33,7 +33,7 @@ public:
 
     void BitBtn1Click(TObject* Sender);
     void zkFindFile1AfterExecute(TObject* Sender);
-    void zkFindFile1NewPath(TObject* Sender, std::string NewPath, bool& Abort);
+    void zkFindFile1NewPath(TObject* Sender, const std::string& NewPath, bool& Abort);
     void Info1Click(TObject* Sender);
 
 private:

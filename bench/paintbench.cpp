@@ -62,9 +62,9 @@ int Measure(const std::string& tree, const std::string& label)
     SetMessageBoxHandler([](const TMessageBoxRequest&) { ++boxes; });
     Application->CreateForm(MainForm);
     TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
-    MainForm->zkFindFile1->OnNewPath = [onNewPath](TObject* Sender, std::string NewPath, bool& Abort) {
+    MainForm->zkFindFile1->OnNewPath = [onNewPath](TObject* Sender, const std::string& NewPath, bool& Abort) {
         ++folders;
-        onNewPath(Sender, std::move(NewPath), Abort);
+        onNewPath(Sender, NewPath, Abort);
     };
 
     MainForm->Show();

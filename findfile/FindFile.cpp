@@ -38,18 +38,31 @@ void SetOpenFolderLimitForTests(size_t limit)
 }
 
 // The first level (the primary weights) of a name's collation key, which is all that decides most
-// comparisons of two paths; the paths themselves decide the rest.
+// comparisons of two paths; the paths themselves decide the rest. Its first bytes tell most names apart,
+// so a key is made whole only when they do not.
 struct TNameKey {
     std::string collation;
     size_t primary = 0;  // its length
     bool made = false;   // keys are made when a comparison first needs them
+    bool whole = false;  // the whole level, not only its start
 };
 
-// A name's key for ordering the work list: the first level (the primary weights) of its collation key.
-TNameKey KeyOf(std::string_view name)
+// The bytes of a key made at first: enough to tell most names apart, however long the names are.
+constexpr size_t KeyStartBytes = 8;
+
+// A name's key for ordering the work list: the first level (the primary weights) of its collation key, or
+// with `whole` false, possibly only its start.
+TNameKey KeyOf(std::string_view name, bool whole)
 {
     TNameKey k;
-    k.primary = AppendTextPrimaryKey(name, k.collation);
+    if (whole) {
+        k.primary = AppendTextPrimaryKey(name, k.collation);
+        k.whole = true;
+    } else {
+        const TPrimaryKeyStart start = AppendTextPrimaryKeyStart(name, k.collation, KeyStartBytes);
+        k.primary = start.size;
+        k.whole = start.whole;
+    }
     k.made = true;
     return k;
 }
@@ -87,25 +100,25 @@ struct TRecentList {
 struct TzkFindFile::TFolderNode {
     std::shared_ptr<TFolderNode> parent;  // none for the start folder, which stays open for the whole walk
     std::string name;                     // for the start: its path, ending in the separator
-    std::string path;                     // ending in the separator; kept only while pending is not 0
-    size_t pending = 0;                   // its subfolders still queued
     size_t depth = 0;                     // 0 for the start
+    size_t pathSize = 0;                  // the length of its path, ending in the separator
+    uint64_t serial = 0;                  // which folder of the walk it is: addresses are reused, serials not
     // An ancestor further up, so that the walk up to a common folder takes steps in the logarithm of the
     // depth: how far it reaches depends on the depth alone (the jumps of a skew-binary list), so two
     // folders at one depth jump to one depth. None for the start.
     const TFolderNode* jump = nullptr;
-    mutable TNameKey key;  // see Key()
+    mutable TNameKey key;  // see Key
     std::shared_ptr<TDirHandle> handle;
     // Among the recently used while recentList is set; a folder lives while a folder below it is queued.
     TFolderNode* newer = nullptr;
     TFolderNode* older = nullptr;
     TRecentList<TFolderNode>* recentList = nullptr;
 
-    // Its name's key, made once a comparison needs it.
-    const TNameKey& Key() const
+    // Its name's key, made once a comparison needs it; whole, when its start did not decide.
+    const TNameKey& Key(bool whole) const
     {
-        if (!key.made)
-            key = KeyOf(name);
+        if (!key.made || (whole && !key.whole))
+            key = KeyOf(name, whole);
         return key;
     }
 
@@ -145,6 +158,38 @@ std::string PathBelow(const Node* parent, std::string_view name, const Node* bel
     path += name;
     return path;
 }
+
+// The path of the folder the walk is in, in one buffer that follows it from folder to folder. Most steps
+// go down one folder or over to a sibling, so a step costs the names that change, not the whole path: no
+// path is copied for each folder, however deep.
+template <typename Node>
+class TCurrentPath {
+public:
+    // Makes the path that of `folder`, which its parents' serials and path lengths tell apart.
+    void Enter(const Node& folder)
+    {
+        down_.clear();
+        const Node* n = &folder;
+        for (; n && !Holds(*n); n = n->parent.get())
+            down_.push_back(n);
+        text_.resize(n ? n->pathSize : 0);
+        serials_.resize(n ? n->depth + 1 : 0);
+        for (auto it = down_.rbegin(); it != down_.rend(); ++it) {
+            text_ += (*it)->name;
+            if ((*it)->parent)
+                text_ += PathDelim;
+            serials_.push_back((*it)->serial);
+        }
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    bool Holds(const Node& n) const { return n.depth < serials_.size() && serials_[n.depth] == n.serial; }
+
+    std::string text_;
+    std::vector<uint64_t> serials_;  // the serial of the folder whose name ends the path at each depth
+    std::vector<const Node*> down_;  // the folders whose names the buffer lacks, deepest first
+};
 
 }  // namespace
 
@@ -188,32 +233,27 @@ public:
         folder->name = std::move(dir.name);
         folder->key = std::move(dir.key);
         folder->parent = std::move(dir.parent);
+        folder->serial = ++entered_;
         if (!folder->parent) {
-            folder->path = folder->name;
+            folder->pathSize = folder->name.size();
+            path_.Enter(*folder);
             if (Retrying([&] { return listing.Open(folder->name, true); }) == 0)
                 drive = listing.Volume();
             return folder;
         }
         TFolderNode& parent = *folder->parent;
         folder->depth = parent.depth + 1;
+        folder->pathSize = parent.pathSize + folder->name.size() + 1;
         const TFolderNode* j = parent.jump;
         folder->jump = j && j->jump && parent.depth - j->depth == j->depth - j->jump->depth ? j->jump : &parent;
-        // Only a folder with subfolders still to visit needs its path: paths kept for every folder on the
-        // way would take memory in the square of the depth. Its last subfolder visited takes it over, so
-        // that down a chain of lone folders the path grows in place instead of being copied at each step.
-        if (--parent.pending == 0) {
-            folder->path = std::move(parent.path);
-            std::string().swap(parent.path);
-        } else {
-            folder->path.reserve(parent.path.size() + folder->name.size() + 1);
-            folder->path += parent.path;
-        }
-        folder->path += folder->name;
-        folder->path += PathDelim;
+        path_.Enter(*folder);
         if (const auto handle = HandleOf(folder->parent, failure))
             Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
         return folder;
     }
+
+    // The path of the folder entered last, ending in the separator.
+    const std::string& Path() const { return path_.Text(); }
 
     // Runs `open` (which answers a TDirError code) again while it runs out of handles and some can be closed.
     template <typename Open>
@@ -263,6 +303,8 @@ private:
 
     TRecentList<TFolderNode> recent_;
     size_t limit_ = OpenFolderLimit;
+    uint64_t entered_ = 0;
+    TCurrentPath<TFolderNode> path_;
 };
 
 // The directories still to visit, as one list: the folders queued at its front by the current step, then
@@ -301,7 +343,7 @@ public:
         if (!front_)
             front_ = std::make_unique<Run>();
         front_->items.push_back(
-            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0});
+            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0, false});
         front_->text += name;
     }
 
@@ -352,11 +394,12 @@ private:
         std::string_view name;
         std::string_view key;
         size_t primary;
+        bool whole;
         // A folder entered, as the entry it is in its parent.
-        static Side Of(const TFolderNode& folder)
+        static Side Of(const TFolderNode& folder, bool whole)
         {
-            const TNameKey& key = folder.Key();
-            return {folder.parent.get(), folder.name, key.collation, key.primary};
+            const TNameKey& key = folder.Key(whole);
+            return {folder.parent.get(), folder.name, key.collation, key.primary, key.whole};
         }
     };
 
@@ -365,6 +408,7 @@ private:
         struct Item {
             std::shared_ptr<TFolderNode> parent;
             uint32_t name, nameSize, key, keySize, primary;
+            bool whole;
         };
         std::string text;
         std::vector<Item> items;
@@ -374,22 +418,29 @@ private:
         Side SideOf(const Item& i) const
         {
             const std::string_view t = text;
-            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
+            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary, i.whole};
         }
-        // Item i, keyed. Keying appends to the text, which moves the names: two sides compared come from
-        // two runs, or from one run already keyed whole.
-        Side KeyedSide(const Item& i)
+        // Keys item i (the whole run, the first time), with its whole key if `whole`. Keying appends to
+        // the text, which moves the names: the sides of a comparison are taken once both are keyed.
+        void Key(Item& i, bool whole)
         {
             if (!keyed)
                 MakeKeys();
-            return SideOf(i);
+            if (whole && !i.whole) {
+                i.key = static_cast<uint32_t>(text.size());
+                i.primary = i.keySize = static_cast<uint32_t>(
+                    AppendTextPrimaryKey(std::string_view(text).substr(i.name, i.nameSize), text));
+                i.whole = true;
+            }
         }
         void MakeKeys()
         {
             for (Item& item : items) {
                 item.key = static_cast<uint32_t>(text.size());
-                item.primary = item.keySize = static_cast<uint32_t>(
-                    AppendTextPrimaryKey(std::string_view(text).substr(item.name, item.nameSize), text));
+                const TPrimaryKeyStart start = AppendTextPrimaryKeyStart(
+                    std::string_view(text).substr(item.name, item.nameSize), text, KeyStartBytes);
+                item.primary = item.keySize = static_cast<uint32_t>(start.size);
+                item.whole = start.whole;
             }
             keyed = true;
         }
@@ -397,7 +448,9 @@ private:
         TQueuedDir Queued(size_t i)
         {
             const Side side = SideOf(items[i]);
-            return {std::move(items[i].parent), std::string(side.name), {std::string(side.key), side.primary, keyed}};
+            return {std::move(items[i].parent),
+                    std::string(side.name),
+                    {std::string(side.key), side.primary, keyed, side.whole}};
         }
     };
 
@@ -408,19 +461,32 @@ private:
     // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
     // follows the common folder is compared whole.
     // A queued name's key is made only when it is the one below the common folder.
-    static int Compare(Run& ra, const Run::Item& ia, Run& rb, const Run::Item& ib)
+    static int Compare(Run& ra, Run::Item& ia, Run& rb, Run::Item& ib)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
         const TFolderNode* below = nullptr;
         if (mayCut) {
             const auto [u, v] = BelowCommonFolder(ia.parent.get(), ib.parent.get());
-            const Side x = u ? Side::Of(*u) : ra.KeyedSide(ia);
-            const Side y = v ? Side::Of(*v) : rb.KeyedSide(ib);
-            if (const int r = ComparePrimaries(x, y); r != 0)
+            int r = ComparePrimaries(u, ra, ia, v, rb, ib, false);
+            if (r == Undecided)
+                r = ComparePrimaries(u, ra, ia, v, rb, ib, true);
+            if (r != 0)
                 return r;
-            below = x.parent;
+            below = u ? u->parent.get() : ia.parent.get();
         }
         return CompareBelow(ra.SideOf(ia), rb.SideOf(ib), below);
+    }
+
+    // The first levels of the names below the common folder (u, or item ia of run ra; v, or ib of rb)
+    // compared, with their whole keys if `whole`.
+    static int ComparePrimaries(const TFolderNode* u, Run& ra, Run::Item& ia, const TFolderNode* v, Run& rb,
+                                Run::Item& ib, bool whole)
+    {
+        if (!u)
+            ra.Key(ia, whole);
+        if (!v)
+            rb.Key(ib, whole);
+        return ComparePrimaries(u ? Side::Of(*u, whole) : ra.SideOf(ia), v ? Side::Of(*v, whole) : rb.SideOf(ib));
     }
 
     // The ancestor of `folder` (or itself) at `depth`.
@@ -458,20 +524,22 @@ private:
         return {pd, qd};
     }
 
-    // Where the first levels of two keys differ before either ends, its sign; else 0. The last bytes of a
-    // level may stand for how its text ends (ICU closes a run of compressed weights there), which a longer
-    // text holding it would encode otherwise: a difference there does not decide.
+    // Where the first levels of two keys differ before either ends, its sign; else 0, or Undecided when a
+    // key's start ended before they differed. The last bytes of a level may stand for how its text ends
+    // (ICU closes a run of compressed weights there), which a longer text holding it would encode
+    // otherwise: a difference there does not decide. Nor does one in the last bytes of a start, which the
+    // whole level may end just after: a start decides only what its whole key would.
+    static constexpr int Undecided = 2;
     static int ComparePrimaries(const Side& a, const Side& b)
     {
         constexpr size_t EndBytes = 2;
-        const size_t n = std::min(a.primary, b.primary);
-        if (n <= EndBytes)
-            return 0;
-        const auto m =
-            std::mismatch(a.key.begin(), a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes), b.key.begin());
-        if (m.first == a.key.begin() + static_cast<ptrdiff_t>(n - EndBytes))
-            return 0;
-        return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
+        const size_t na = a.primary > EndBytes ? a.primary - EndBytes : 0;
+        const size_t nb = b.primary > EndBytes ? b.primary - EndBytes : 0;
+        const size_t n = std::min(na, nb);
+        const auto m = std::mismatch(a.key.begin(), a.key.begin() + static_cast<ptrdiff_t>(n), b.key.begin());
+        if (m.first != a.key.begin() + static_cast<ptrdiff_t>(n))
+            return static_cast<unsigned char>(*m.first) < static_cast<unsigned char>(*m.second) ? -1 : 1;
+        return (!a.whole && na == n) || (!b.whole && nb == n) ? Undecided : 0;
     }
 
     // The paths compared by what follows the folder `below` that they share (nullptr: whole).
@@ -492,7 +560,7 @@ private:
             run->MakeKeys();
         Run& r = *run;
         std::sort(run->items.begin(), run->items.end(),
-                  [&r](const Run::Item& a, const Run::Item& b) { return Compare(r, a, r, b) < 0; });
+                  [&r](Run::Item& a, Run::Item& b) { return Compare(r, a, r, b) < 0; });
         heap_.push_back(std::move(run));
         std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
     }
@@ -609,14 +677,14 @@ void TzkFindFile::ScanTree(const std::string& path)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
-            Skip(folder->path, skOtherDrive, failure.Text);
+            Skip(openFolders.Path(), skOtherDrive, failure.Text);
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            AddSubdirectories(workList, folder->path, *listing, folder);
-            ScanDirectory(folder->path, listing, failure);
+            AddSubdirectories(workList, openFolders.Path(), *listing, folder);
+            ScanDirectory(openFolders.Path(), listing, failure);
         }
         reused->Close();
         workList.Settle(Sorted);
@@ -637,7 +705,6 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
         const std::string_view name = listing.Name(i);
         if (!workList.IsMountPoint(path, name)) {
             workList.Add(folder, name, sorted);
-            ++folder->pending;
         }
     }
 }

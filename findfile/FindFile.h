@@ -38,8 +38,9 @@ private:
     uint8_t bits_ = 0;
 };
 
-// Raised before a directory is listed; setting Abort stops the run.
-using TNewPathEvent = std::function<void(TObject* Sender, std::string NewPath, bool& Abort)>;
+// Raised before a directory is listed; setting Abort stops the run. NewPath is the walk's own, valid during
+// the call: a handler that keeps it copies it.
+using TNewPathEvent = std::function<void(TObject* Sender, const std::string& NewPath, bool& Abort)>;
 
 // Why the walk left a folder out.
 enum TSkipKind {

@@ -27,6 +27,14 @@ int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
 // handed to the collator without the general conversion and without allocating. `text` may lie inside
 // `out`: it is read before `out` grows.
 size_t AppendTextPrimaryKey(std::string_view text, std::string& out);
+// The start of that first level, for a caller that can often tell two texts apart by their first bytes: at
+// least its first `most` bytes (all of it when it is shorter), exactly as AppendTextPrimaryKey writes them.
+// Long texts cost their start alone, not their whole length.
+struct TPrimaryKeyStart {
+    size_t size;  // the bytes appended
+    bool whole;   // they are known to be the whole level (else there are more than `most`, perhaps no more)
+};
+TPrimaryKeyStart AppendTextPrimaryKeyStart(std::string_view text, std::string& out, size_t most);
 
 // CompareText for two texts that are both valid UTF-8, compared in place: the collator stops at the first
 // difference that decides, so two long texts that differ early cost little.

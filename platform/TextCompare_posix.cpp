@@ -4,6 +4,7 @@
 
 #include <unicode/ucol.h>
 #include <unicode/uchar.h>
+#include <unicode/uiter.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -181,6 +182,33 @@ size_t AppendTextPrimaryKey(std::string_view text, std::string& out)
     wide.assign(text.begin(), text.end());
     AppendSortKey(PrimaryCollator(), wide, out);
     return out.size() - start;
+}
+
+TPrimaryKeyStart AppendTextPrimaryKeyStart(std::string_view text, std::string& out, size_t most)
+{
+    // A short text costs less whole than in parts, which the collator writes more slowly.
+    if (text.size() <= 2 * most || !IsAscii(text))
+        return {AppendTextPrimaryKey(text, out), true};
+    // The collator writes a key in parts that join into the whole key: asked for one byte more than
+    // wanted, it tells by writing fewer whether the level has ended. ASCII is read as UTF-8 in place, from a
+    // copy, since `out` may hold the text.
+    thread_local std::string copy;
+    copy.assign(text);
+    UCharIterator it;
+    uiter_setUTF8(&it, copy.data(), static_cast<int32_t>(copy.size()));
+    uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    const size_t start = out.size();
+    const auto room = static_cast<int32_t>(most + 1);
+    out.resize(start + static_cast<size_t>(room));
+    const int32_t n = ucol_nextSortKeyPart(PrimaryCollator(), &it, state,
+                                           reinterpret_cast<uint8_t*>(out.data() + start), room, &status);
+    if (U_FAILURE(status)) {
+        out.resize(start);
+        return {AppendTextPrimaryKey(copy, out), true};
+    }
+    out.resize(start + static_cast<size_t>(n));
+    return {static_cast<size_t>(n), n < room};
 }
 
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)

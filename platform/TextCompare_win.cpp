@@ -81,6 +81,12 @@ size_t AppendTextPrimaryKey(std::string_view text, std::string& out)
     return n;
 }
 
+TPrimaryKeyStart AppendTextPrimaryKeyStart(std::string_view text, std::string& out, size_t /*most*/)
+{
+    // The system writes a key whole.
+    return {AppendTextPrimaryKey(text, out), true};
+}
+
 int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
 {
     // Sort keys compare as unsigned bytes; std::string::compare does so through char_traits<char>.

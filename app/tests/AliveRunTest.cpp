@@ -151,8 +151,9 @@ void AliveRunTest::RunWith(std::map<int, std::function<void()>> steps)
     // Each directory takes a little longer than on a fast disk, so that a run lasts about a second. The
     // handler outlives this call: runs that a held key starts afterwards go through it too.
     MainForm->zkFindFile1->OnNewPath = [original = MainForm->zkFindFile1->OnNewPath, steps = std::move(steps),
-                                        directories = 0](TObject* Sender, std::string NewPath, bool& Abort) mutable {
-        original(Sender, std::move(NewPath), Abort);
+                                        directories = 0](TObject* Sender, const std::string& NewPath,
+                                                         bool& Abort) mutable {
+        original(Sender, NewPath, Abort);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (const auto step = steps.find(++directories); step != steps.end())
             step->second();
@@ -228,9 +229,9 @@ void AliveRunTest::heldInputIsHandledInOrderAfterTheRun()
     // list directories before the first run's box.
     std::vector<size_t> boxesBeforeDirectory;
     MainForm->zkFindFile1->OnNewPath = [&, listed = MainForm->zkFindFile1->OnNewPath](
-                                           TObject* Sender, std::string NewPath, bool& Abort) {
+                                           TObject* Sender, const std::string& NewPath, bool& Abort) {
         boxesBeforeDirectory.push_back(boxes.Boxes.size());
-        listed(Sender, std::move(NewPath), Abort);
+        listed(Sender, NewPath, Abort);
     };
     RunWith({{20, [&] {
                   for (const QString& what : input)

@@ -87,7 +87,7 @@ protected:
     {
         visited_.clear();
         f.Directory = start;
-        f.OnNewPath = [this](TObject*, std::string path, bool&) { visited_.push_back(std::move(path)); };
+        f.OnNewPath = [this](TObject*, const std::string& path, bool&) { visited_.push_back(path); };
         f.Execute();
         std::vector<std::string> files;
         for (int i = 0; i < f.Files->Count(); ++i)

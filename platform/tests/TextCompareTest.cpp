@@ -105,6 +105,8 @@ TEST(CollationKey, AppendedFirstLevelIsTheSortKeys)
                                  "~",
                                  "@",
                                  std::string(300, 'q'),
+                                 "chalupa-chata-hrachovina-chlum",
+                                 "Documents_1234567890abcdef",
                                  "Profiles",
                                  "d\xc3\xa9j\xc3\xa0",
                                  "x.default-release"};
@@ -114,10 +116,22 @@ TEST(CollationKey, AppendedFirstLevelIsTheSortKeys)
         std::string out = "lead";
         EXPECT_EQ(AppendTextPrimaryKey(name, out), first.size()) << "name \"" << name << "\"";
         EXPECT_EQ(out, "lead" + first) << "name \"" << name << "\"";
+        // Its start: the first bytes of the same level, and whether they are all of it.
+        for (const size_t most : {size_t{1}, size_t{3}, size_t{16}}) {
+            std::string start = "lead";
+            const TPrimaryKeyStart part = AppendTextPrimaryKeyStart(name, start, most);
+            EXPECT_EQ(start, "lead" + first.substr(0, part.size)) << "name \"" << name << "\", most " << most;
+            EXPECT_TRUE(part.whole ? part.size == first.size() : part.size > most)
+                << "name \"" << name << "\", most " << most;
+            EXPECT_GE(part.size, std::min(most, first.size())) << "name \"" << name << "\", most " << most;
+        }
     }
     // A name read from the block it is appended to.
     std::string block = "chata";
     AppendTextPrimaryKey(std::string_view(block), block);
     const std::string full = MakeTextSortKey("chata").collation;
     EXPECT_EQ(block, "chata" + full.substr(0, full.find('\x01')));
+    std::string partBlock = "chata";
+    const TPrimaryKeyStart part = AppendTextPrimaryKeyStart(std::string_view(partBlock), partBlock, 2);
+    EXPECT_EQ(partBlock, "chata" + full.substr(0, part.size));
 }
