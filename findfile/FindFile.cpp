@@ -280,46 +280,56 @@ public:
     explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
 
     // Sorted: queued at the front, in the order of the search; unsorted: at the end.
-    // Room for up to `count` more folders at the front. A large folder's room is taken at once: the system
-    // maps a large block's pages only as they are written, where growing it step by step would hold the
-    // old copy and the new at once.
-    void Reserve(size_t count)
-    {
-        if (count < LargeFolder)
-            return;
-        if (!front_)
-            front_ = std::make_unique<Run>();
-        front_->items.reserve(front_->items.size() + count);
-    }
-
     void Add(const std::shared_ptr<TFolderNode>& parent, std::string_view name, bool sorted)
     {
         if (!sorted) {
             fifo_.push_back({parent, std::string(name), {}});
             return;
         }
-        if (!front_)
+        if (front_ && front_->parent != parent)
+            PushRun(std::move(front_));  // folders queued unsorted, of one parent after another
+        if (!front_) {
             front_ = std::make_unique<Run>();
-        front_->items.push_back(
-            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0});
+            front_->parent = parent;
+        }
+        front_->names.push_back(static_cast<uint32_t>(front_->text.size()));
         front_->text += name;
+        front_->text += '\0';
+    }
+
+    // Where the list stands before a folder's subfolders are queued, to drop them again with Drop.
+    size_t Mark() const { return fifo_.size(); }
+    // Drops what was queued since `mark`: the subfolders of a folder that could not be read to its end.
+    void Drop(size_t mark)
+    {
+        front_.reset();
+        pieces_.clear();
+        fifo_.resize(mark);
+    }
+
+    // The folders queued at the front so far are one piece of a large folder, more of which follow: they
+    // are sorted among themselves (sorted) and kept apart until the step ends, and none keeps its key, so
+    // that the queued subfolders of a large folder take little more than their names.
+    void EndPiece(bool sorted)
+    {
+        if (!front_)
+            return;
+        if (sorted)
+            SortRun(*front_, false);
+        pieces_.push_back(std::move(front_));
     }
 
     void Settle(bool sorted)
     {
         if (sorted) {
-            for (TQueuedDir& dir : fifo_)
-                Add(dir.parent, dir.name, true);
-            fifo_.clear();
-            if (front_ && front_->items.empty())
-                front_.reset();  // room reserved for a large folder without subfolders
-            if (front_)
-                Merge();
-        } else if (front_ || !heap_.empty()) {
+            SettleSorted();
+        } else if (front_ || !pieces_.empty() || !heap_.empty()) {
             std::deque<TQueuedDir> list;
-            for (size_t i = 0; front_ && i < front_->items.size(); ++i)
-                list.push_back(front_->Queued(i));
-            front_.reset();
+            EndPiece(false);
+            for (const std::unique_ptr<Run>& run : pieces_)
+                for (size_t i = 0; i < run->names.size(); ++i)
+                    list.push_back(run->Queued(i));
+            pieces_.clear();
             while (!heap_.empty())
                 list.push_back(Pop());
             std::move(fifo_.begin(), fifo_.end(), std::back_inserter(list));
@@ -327,7 +337,7 @@ public:
         }
     }
 
-    bool Empty() const { return !front_ && heap_.empty() && fifo_.empty(); }
+    bool Empty() const { return !front_ && pieces_.empty() && heap_.empty() && fifo_.empty(); }
 
     // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
@@ -360,44 +370,46 @@ private:
         }
     };
 
-    // Queued folders sorted among themselves; their names and keys in one block of text.
+    // Queued folders of one parent, sorted among themselves: their names, each followed by a zero byte, in
+    // one block of text, and while the run is keyed whole, their keys after them.
     struct Run {
-        struct Item {
-            std::shared_ptr<TFolderNode> parent;
-            uint32_t name, nameSize, key, keySize, primary;
+        struct KeyAt {
+            uint32_t at, size;
         };
+        std::shared_ptr<TFolderNode> parent;
         std::string text;
-        std::vector<Item> items;
+        std::vector<uint32_t> names;  // where each name starts in the text
+        std::vector<KeyAt> keys;      // for each name, while the run is keyed whole
         size_t next = 0;
-        bool keyed = false;  // a lone folder is keyed only once it is compared with another run's
+        // A run not keyed whole keys its first item alone when it is compared with another run's.
+        std::string headKey;
+        size_t keyedHead = SIZE_MAX;
 
-        Side SideOf(const Item& i) const
+        std::string_view Name(size_t i) const { return text.c_str() + names[i]; }
+        Side SideOf(size_t i) const { return {parent.get(), Name(i), {}, 0}; }
+        // Item i, keyed.
+        Side KeyedSide(size_t i)
         {
-            const std::string_view t = text;
-            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary};
-        }
-        // Item i, keyed. Keying appends to the text, which moves the names: two sides compared come from
-        // two runs, or from one run already keyed whole.
-        Side KeyedSide(const Item& i)
-        {
-            if (!keyed)
-                MakeKeys();
-            return SideOf(i);
-        }
-        void MakeKeys()
-        {
-            for (Item& item : items) {
-                item.key = static_cast<uint32_t>(text.size());
-                item.primary = item.keySize = static_cast<uint32_t>(
-                    AppendTextPrimaryKey(std::string_view(text).substr(item.name, item.nameSize), text));
+            if (!keys.empty())
+                return {parent.get(), Name(i), std::string_view(text).substr(keys[i].at, keys[i].size), keys[i].size};
+            if (keyedHead != i) {
+                headKey.clear();
+                AppendTextPrimaryKey(Name(i), headKey);
+                keyedHead = i;
             }
-            keyed = true;
+            return {parent.get(), Name(i), headKey, headKey.size()};
         }
-        // Item i as a queued directory, its parent handed over.
+        // Item i as a queued directory.
         TQueuedDir Queued(size_t i)
         {
-            const Side side = SideOf(items[i]);
-            return {std::move(items[i].parent), std::string(side.name), {std::string(side.key), side.primary, keyed}};
+            const std::string_view name = Name(i);
+            if (!keys.empty())
+                return {parent, std::string(name), {text.substr(keys[i].at, keys[i].size), keys[i].size, true}};
+            if (keyedHead != i)
+                return {parent, std::string(name), {}};
+            keyedHead = SIZE_MAX;
+            const size_t size = headKey.size();
+            return {parent, std::string(name), {std::move(headKey), size, true}};
         }
     };
 
@@ -408,19 +420,29 @@ private:
     // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
     // follows the common folder is compared whole.
     // A queued name's key is made only when it is the one below the common folder.
-    static int Compare(Run& ra, const Run::Item& ia, Run& rb, const Run::Item& ib)
+    // `keyedA` and `keyedB` give the sides with their keys, which are made only when needed.
+    template <typename KeyedA, typename KeyedB>
+    static int Compare(const Side& a, KeyedA keyedA, const Side& b, KeyedB keyedB)
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
         const TFolderNode* below = nullptr;
         if (mayCut) {
-            const auto [u, v] = BelowCommonFolder(ia.parent.get(), ib.parent.get());
-            const Side x = u ? Side::Of(*u) : ra.KeyedSide(ia);
-            const Side y = v ? Side::Of(*v) : rb.KeyedSide(ib);
+            const auto [u, v] = BelowCommonFolder(a.parent, b.parent);
+            const Side x = u ? Side::Of(*u) : keyedA();
+            const Side y = v ? Side::Of(*v) : keyedB();
             if (const int r = ComparePrimaries(x, y); r != 0)
                 return r;
             below = x.parent;
         }
-        return CompareBelow(ra.SideOf(ia), rb.SideOf(ib), below);
+        return CompareBelow(a, b, below);
+    }
+
+    // The first items of two runs.
+    static int CompareHeads(Run& ra, Run& rb)
+    {
+        return Compare(
+            ra.SideOf(ra.next), [&] { return ra.KeyedSide(ra.next); }, rb.SideOf(rb.next),
+            [&] { return rb.KeyedSide(rb.next); });
     }
 
     // The ancestor of `folder` (or itself) at `depth`.
@@ -482,24 +504,75 @@ private:
         return r != 0 ? r : x.compare(y);
     }
 
-    // The front part, keyed and sorted, as one run of its own.
-    void Merge()
+    // Sorts the run's items; with `keepKeys` a run of several keeps their keys for its later comparisons.
+    void SortRun(Run& run, bool keepKeys)
     {
-        std::unique_ptr<Run> run = std::move(front_);
-        if (run->items.size() >= LargeFolder)
-            run->text.reserve(run->text.size() * 4);  // the keys of names are seldom more than thrice as long
-        if (run->items.size() > 1)
-            run->MakeKeys();
-        Run& r = *run;
-        std::sort(run->items.begin(), run->items.end(),
-                  [&r](const Run::Item& a, const Run::Item& b) { return Compare(r, a, r, b) < 0; });
+        const size_t count = run.names.size();
+        if (count > 1) {
+            const size_t namesEnd = run.text.size();
+            sorting_.clear();
+            for (const uint32_t name : run.names) {
+                const std::string_view n = run.Name(sorting_.size());
+                const auto at = static_cast<uint32_t>(run.text.size());
+                const size_t size = AppendTextPrimaryKey(n, run.text);
+                sorting_.push_back({name, static_cast<uint32_t>(n.size()), at, static_cast<uint32_t>(size)});
+            }
+            const std::string_view text = run.text;
+            const auto sideOf = [&](const SortItem& i) {
+                return Side{run.parent.get(), text.substr(i.name, i.nameSize), text.substr(i.key, i.size), i.size};
+            };
+            std::sort(sorting_.begin(), sorting_.end(), [&](const SortItem& a, const SortItem& b) {
+                const Side x = sideOf(a), y = sideOf(b);
+                return Compare(
+                           x, [&] { return x; }, y, [&] { return y; }) < 0;
+            });
+            for (size_t i = 0; i < count; ++i)
+                run.names[i] = sorting_[i].name;
+            run.keyedHead = SIZE_MAX;
+            if (keepKeys) {
+                run.keys.resize(count);
+                for (size_t i = 0; i < count; ++i)
+                    run.keys[i] = {sorting_[i].key, sorting_[i].size};
+            } else {
+                run.text.resize(namesEnd);
+            }
+        }
+        if (!keepKeys) {
+            run.text.shrink_to_fit();
+            run.names.shrink_to_fit();
+        }
+    }
+
+    // At the end of a sorted step: the folder's subfolders, whole or in pieces, and the folders queued
+    // unsorted join the heap as runs of their own.
+    void SettleSorted()
+    {
+        if (front_ && pieces_.empty())
+            PushRun(std::move(front_));
+        EndPiece(true);
+        for (std::unique_ptr<Run>& run : pieces_) {
+            heap_.push_back(std::move(run));
+            std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
+        }
+        pieces_.clear();
+        for (TQueuedDir& dir : fifo_)
+            Add(dir.parent, dir.name, true);
+        fifo_.clear();
+        if (front_)
+            PushRun(std::move(front_));
+    }
+
+    // A folder's subfolders read whole, sorted and keyed, as one run of the heap.
+    void PushRun(std::unique_ptr<Run> run)
+    {
+        SortRun(*run, true);
         heap_.push_back(std::move(run));
         std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
     }
 
     static bool RunComesLater(const std::unique_ptr<Run>& a, const std::unique_ptr<Run>& b)
     {
-        return Compare(*a, a->items[a->next], *b, b->items[b->next]) > 0;
+        return CompareHeads(*a, *b) > 0;
     }
 
     TQueuedDir Pop()
@@ -507,18 +580,22 @@ private:
         std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
         Run& run = *heap_.back();
         TQueuedDir dir = run.Queued(run.next++);
-        if (run.next == run.items.size())
+        if (run.next == run.names.size())
             heap_.pop_back();
         else
             std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
         return dir;
     }
 
-    static constexpr size_t LargeFolder = 4096;
+    struct SortItem {
+        uint32_t name, nameSize, key, size;
+    };
 
     std::unordered_set<std::string> mountPoints_;
-    std::unique_ptr<Run> front_;  // none while nothing is queued at the front
+    std::unique_ptr<Run> front_;                // none while nothing is queued at the front
+    std::vector<std::unique_ptr<Run>> pieces_;  // the earlier pieces of the folder of this step
     std::vector<std::unique_ptr<Run>> heap_;
+    std::vector<SortItem> sorting_;  // room for sorting one run, reused
     std::deque<TQueuedDir> fifo_;
 };
 
@@ -553,7 +630,7 @@ void TzkFindFile::Execute()
         if (Recurse)
             ScanTree(Directory);
         else
-            ScanDirectory(Directory, nullptr, {});
+            ScanDirectory(Directory);
     }
     if (AfterExecute)
         AfterExecute(this);
@@ -589,6 +666,30 @@ void TzkFindFile::Skip(const std::string& path, TSkipKind kind, const std::strin
         OnSkipPath(this, path, kind, reason);
 }
 
+// The matches of one folder, gathered piece by piece of its listing and listed once it is read to its end.
+struct TzkFindFile::TMatches {
+    std::vector<std::string> paths;
+    uint32_t size = 0;
+    int32_t dirs = 0, files = 0;
+    // Where the entries that the search itself could not look at begin and end among the listing's
+    // unexamined ones, piece by piece: a folder names those after the subfolders it could not look at.
+    std::vector<std::pair<size_t, size_t>> searched;
+};
+
+namespace {
+
+// The listing of a walk holds what one read of this size gives: about 6 000 entries of names of 17 bytes,
+// so that a folder of millions is never held whole, and nearly every other folder is read in one piece.
+constexpr size_t ListingPieceBytes = size_t{1} << 18;
+size_t ListingPiece = ListingPieceBytes;
+
+}  // namespace
+
+void SetListingPieceForTests(size_t bytes)
+{
+    ListingPiece = bytes == 0 ? ListingPieceBytes : bytes;
+}
+
 void TzkFindFile::ScanTree(const std::string& path)
 {
     const std::string start = WithTrailingSeparator(path);
@@ -598,8 +699,11 @@ void TzkFindFile::ScanTree(const std::string& path)
     workList.Add(nullptr, start, false);
     // One listing serves folder after folder, its room for names reused.
     const auto reused = std::make_shared<TDirectory>();
+    reused->ReadInPieces(ListingPiece);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
+        // The subfolders are queued as the setting was before the folder's OnNewPath.
+        const bool sorted = Sorted;
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
         std::shared_ptr<TDirectory> listing = reused;
@@ -615,8 +719,7 @@ void TzkFindFile::ScanTree(const std::string& path)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            AddSubdirectories(workList, folder->path, *listing, folder);
-            ScanDirectory(folder->path, listing, failure);
+            ScanFolder(workList, folder, listing, failure, sorted);
         }
         reused->Close();
         workList.Settle(Sorted);
@@ -625,12 +728,42 @@ void TzkFindFile::ScanTree(const std::string& path)
     }
 }
 
-void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
-                                    const std::shared_ptr<TFolderNode>& folder)
+void TzkFindFile::ScanFolder(TWorkList& workList, const std::shared_ptr<TFolderNode>& folder,
+                             const std::shared_ptr<TDirectory>& listing, TDirError failure, bool sorted)
 {
-    const bool sorted = Sorted;
-    if (sorted)
-        workList.Reserve(listing.Count());
+    const std::string& dir = folder->path;
+    if (!NewPath(dir))
+        return;
+    const bool ownSearch = Filter.find(PathDelim) != std::string::npos;
+    TMatches matches;
+    if (!IsUnreadable(failure)) {
+        const size_t mark = workList.Mark();
+        for (;;) {
+            AddSubdirectories(workList, dir, *listing, folder, sorted);
+            if (!ownSearch) {
+                const size_t from = listing->Unexamined().size();
+                TSearchRec rec;
+                Collect(dir, rec, FindFirstIn(listing, Filter, SearchAttr, rec), matches);
+                matches.searched.emplace_back(from, listing->Unexamined().size());
+            }
+            if (!listing->NextPiece())
+                break;
+            workList.EndPiece(Sorted);
+        }
+        if (listing->Error().Code != 0) {
+            // Its earlier pieces are not the folder: nothing of it is listed or walked.
+            failure = listing->Error();
+            workList.Drop(mark);
+            folder->pending = 0;
+            matches = {};
+        }
+    }
+    Finish(dir, listing.get(), failure, matches);
+}
+
+void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
+                                    const std::shared_ptr<TFolderNode>& folder, bool sorted)
+{
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
@@ -642,47 +775,81 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
     }
 }
 
-void TzkFindFile::ScanDirectory(const std::string& path, std::shared_ptr<TDirectory> listing, TDirError failure)
+bool TzkFindFile::NewPath(const std::string& dir)
 {
-    std::string own;  // the path with its separator, where the caller's lacks one
-    const std::string& dir = !path.empty() && path.back() == PathDelim ? path : (own = WithTrailingSeparator(path));
     if (OnNewPath)
         OnNewPath(this, dir, Aborted);
-    if (Aborted)
+    return !Aborted;
+}
+
+void TzkFindFile::ScanDirectory(const std::string& path)
+{
+    const std::string dir = WithTrailingSeparator(path);
+    if (!NewPath(dir))
         return;
     // A filter naming a subfolder searches there, so it needs a search of its own.
     const bool ownSearch = Filter.find(PathDelim) != std::string::npos;
-    if (!listing && !ownSearch) {
+    std::shared_ptr<TDirectory> listing;
+    TDirError failure;
+    TMatches matches;
+    if (!ownSearch) {
         listing = std::make_shared<TDirectory>();
         listing->Open(dir);
         failure = listing->Error();
+        if (!IsUnreadable(failure)) {
+            TSearchRec rec;
+            Collect(dir, rec, FindFirstIn(listing, Filter, SearchAttr, rec), matches);
+        }
     }
+    Finish(dir, listing.get(), failure, matches);
+}
+
+void TzkFindFile::Collect(const std::string& dir, TSearchRec& rec, int found, TMatches& matches)
+{
+    while (found == 0) {
+        if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
+            matches.paths.push_back(dir + rec.Name);
+            if (rec.Attr & faDirectory)
+                ++matches.dirs;
+            else
+                ++matches.files;
+            matches.size += rec.Size;
+        }
+        found = FindNext(rec);
+    }
+    FindClose(rec);
+}
+
+void TzkFindFile::Finish(const std::string& dir, const TDirectory* listing, const TDirError& failure, TMatches& matches)
+{
     if (IsUnreadable(failure)) {
         Skip(dir, skUnreadable, failure.Text);
         return;
     }
-    std::vector<std::string> sorted;
-    TSearchRec rec;
-    int found = ownSearch ? FindFirst(dir + Filter, SearchAttr, rec) : FindFirstIn(listing, Filter, SearchAttr, rec);
-    while (found == 0) {
-        if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
-            if (Sorted)
-                sorted.push_back(dir + rec.Name);
-            else
-                Files->Add(dir + rec.Name);
-            if (rec.Attr & faDirectory)
-                ++DirCount;
-            else
-                ++FileCount;
-            TotalSize += rec.Size;
-        }
-        found = FindNext(rec);
+    if (Filter.find(PathDelim) != std::string::npos) {
+        TSearchRec rec;
+        Collect(dir, rec, FindFirst(dir + Filter, SearchAttr, rec), matches);
     }
-    std::sort(sorted.begin(), sorted.end(), ComesBefore);
-    for (const std::string& match : sorted)
+    if (Sorted)
+        std::sort(matches.paths.begin(), matches.paths.end(), ComesBefore);
+    for (const std::string& match : matches.paths)
         Files->Add(match);
-    FindClose(rec);
-    if (listing)
-        for (const TDirectory::TUnexamined& entry : listing->Unexamined())
-            Skip(dir + entry.Name, skUnreadable, entry.Text);
+    DirCount += matches.dirs;
+    FileCount += matches.files;
+    TotalSize += matches.size;
+    if (!listing)
+        return;
+    // Those its subfolders' look-up could not look at first, then those of the search, as they were met.
+    const std::vector<TDirectory::TUnexamined>& unexamined = listing->Unexamined();
+    size_t i = 0;
+    for (const auto& [from, to] : matches.searched) {
+        for (; i < from; ++i)
+            Skip(dir + unexamined[i].Name, skUnreadable, unexamined[i].Text);
+        i = to;
+    }
+    for (; i < unexamined.size(); ++i)
+        Skip(dir + unexamined[i].Name, skUnreadable, unexamined[i].Text);
+    for (const auto& [from, to] : matches.searched)
+        for (size_t j = from; j < to; ++j)
+            Skip(dir + unexamined[j].Name, skUnreadable, unexamined[j].Text);
 }
