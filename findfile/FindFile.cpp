@@ -292,9 +292,9 @@ public:
             front_ = std::make_unique<Run>();
             front_->parent = parent;
         }
-        front_->names.push_back(static_cast<uint32_t>(front_->text.size()));
         front_->text += name;
         front_->text += '\0';
+        ++front_->count;
     }
 
     // Where the list stands before a folder's subfolders are queued, to drop them again with Drop.
@@ -327,8 +327,8 @@ public:
             std::deque<TQueuedDir> list;
             EndPiece(false);
             for (const std::unique_ptr<Run>& run : pieces_)
-                for (size_t i = 0; i < run->names.size(); ++i)
-                    list.push_back(run->Queued(i));
+                while (run->next < run->count)
+                    list.push_back(run->Take());
             pieces_.clear();
             while (!heap_.empty())
                 list.push_back(Pop());
@@ -370,46 +370,54 @@ private:
         }
     };
 
-    // Queued folders of one parent, sorted among themselves: their names, each followed by a zero byte, in
-    // one block of text, and while the run is keyed whole, their keys after them.
+    // Queued folders of one parent, sorted among themselves: their names in the run's order, each followed
+    // by a zero byte, in one block of text, and while the run is keyed whole, their keys after them.
     struct Run {
         struct KeyAt {
             uint32_t at, size;
         };
         std::shared_ptr<TFolderNode> parent;
         std::string text;
-        std::vector<uint32_t> names;  // where each name starts in the text
-        std::vector<KeyAt> keys;      // for each name, while the run is keyed whole
-        size_t next = 0;
-        // A run not keyed whole keys its first item alone when it is compared with another run's.
+        size_t count = 0;
+        size_t next = 0;          // the first item not yet taken
+        size_t at = 0;            // where its name starts in the text
+        std::vector<KeyAt> keys;  // for each item, while the run is keyed whole
+        // A run not keyed whole keys its first item alone, once it is compared with another run's.
         std::string headKey;
-        size_t keyedHead = SIZE_MAX;
+        bool headKeyed = false;
 
-        std::string_view Name(size_t i) const { return text.c_str() + names[i]; }
-        Side SideOf(size_t i) const { return {parent.get(), Name(i), {}, 0}; }
-        // Item i, keyed.
-        Side KeyedSide(size_t i)
+        std::string_view Head() const { return text.c_str() + at; }
+        Side HeadSide() const { return {parent.get(), Head(), {}, 0}; }
+        // The first item, keyed.
+        Side KeyedHead()
         {
-            if (!keys.empty())
-                return {parent.get(), Name(i), std::string_view(text).substr(keys[i].at, keys[i].size), keys[i].size};
-            if (keyedHead != i) {
-                headKey.clear();
-                AppendTextPrimaryKey(Name(i), headKey);
-                keyedHead = i;
+            if (!keys.empty()) {
+                const KeyAt k = keys[next];
+                return {parent.get(), Head(), std::string_view(text).substr(k.at, k.size), k.size};
             }
-            return {parent.get(), Name(i), headKey, headKey.size()};
+            if (!headKeyed) {
+                headKey.clear();
+                AppendTextPrimaryKey(Head(), headKey);
+                headKeyed = true;
+            }
+            return {parent.get(), Head(), headKey, headKey.size()};
         }
-        // Item i as a queued directory.
-        TQueuedDir Queued(size_t i)
+        // The first item as a queued directory, taken off the run.
+        TQueuedDir Take()
         {
-            const std::string_view name = Name(i);
-            if (!keys.empty())
-                return {parent, std::string(name), {text.substr(keys[i].at, keys[i].size), keys[i].size, true}};
-            if (keyedHead != i)
-                return {parent, std::string(name), {}};
-            keyedHead = SIZE_MAX;
-            const size_t size = headKey.size();
-            return {parent, std::string(name), {std::move(headKey), size, true}};
+            const std::string_view name = Head();
+            TQueuedDir dir{parent, std::string(name), {}};
+            if (!keys.empty()) {
+                dir.key = {text.substr(keys[next].at, keys[next].size), keys[next].size, true};
+            } else if (headKeyed) {
+                dir.key.primary = headKey.size();
+                dir.key.collation = std::move(headKey);
+                dir.key.made = true;
+                headKeyed = false;
+            }
+            at += name.size() + 1;
+            ++next;
+            return dir;
         }
     };
 
@@ -441,8 +449,7 @@ private:
     static int CompareHeads(Run& ra, Run& rb)
     {
         return Compare(
-            ra.SideOf(ra.next), [&] { return ra.KeyedSide(ra.next); }, rb.SideOf(rb.next),
-            [&] { return rb.KeyedSide(rb.next); });
+            ra.HeadSide(), [&] { return ra.KeyedHead(); }, rb.HeadSide(), [&] { return rb.KeyedHead(); });
     }
 
     // The ancestor of `folder` (or itself) at `depth`.
@@ -507,40 +514,44 @@ private:
     // Sorts the run's items; with `keepKeys` a run of several keeps their keys for its later comparisons.
     void SortRun(Run& run, bool keepKeys)
     {
-        const size_t count = run.names.size();
-        if (count > 1) {
-            const size_t namesEnd = run.text.size();
-            sorting_.clear();
-            for (const uint32_t name : run.names) {
-                const std::string_view n = run.Name(sorting_.size());
-                const auto at = static_cast<uint32_t>(run.text.size());
-                const size_t size = AppendTextPrimaryKey(n, run.text);
-                sorting_.push_back({name, static_cast<uint32_t>(n.size()), at, static_cast<uint32_t>(size)});
-            }
-            const std::string_view text = run.text;
-            const auto sideOf = [&](const SortItem& i) {
-                return Side{run.parent.get(), text.substr(i.name, i.nameSize), text.substr(i.key, i.size), i.size};
-            };
-            std::sort(sorting_.begin(), sorting_.end(), [&](const SortItem& a, const SortItem& b) {
-                const Side x = sideOf(a), y = sideOf(b);
-                return Compare(
-                           x, [&] { return x; }, y, [&] { return y; }) < 0;
-            });
-            for (size_t i = 0; i < count; ++i)
-                run.names[i] = sorting_[i].name;
-            run.keyedHead = SIZE_MAX;
-            if (keepKeys) {
-                run.keys.resize(count);
-                for (size_t i = 0; i < count; ++i)
-                    run.keys[i] = {sorting_[i].key, sorting_[i].size};
-            } else {
-                run.text.resize(namesEnd);
+        if (run.count < 2) {
+            if (!keepKeys)
+                run.text.shrink_to_fit();
+            return;
+        }
+        const size_t namesEnd = run.text.size();
+        sorting_.clear();
+        for (size_t at = 0; at < namesEnd;) {
+            const std::string_view name = run.text.c_str() + at;
+            const auto key = static_cast<uint32_t>(run.text.size());
+            const size_t size = AppendTextPrimaryKey(name, run.text);
+            sorting_.push_back(
+                {static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), key, static_cast<uint32_t>(size)});
+            at += name.size() + 1;
+        }
+        const std::string_view text = run.text;
+        const auto sideOf = [&](const SortItem& i) {
+            return Side{run.parent.get(), text.substr(i.name, i.nameSize), text.substr(i.key, i.size), i.size};
+        };
+        std::sort(sorting_.begin(), sorting_.end(), [&](const SortItem& a, const SortItem& b) {
+            const Side x = sideOf(a), y = sideOf(b);
+            return Compare(
+                       x, [&] { return x; }, y, [&] { return y; }) < 0;
+        });
+        // The names again in their order; the room taken is just theirs (and their keys').
+        std::string sorted;
+        sorted.reserve(keepKeys ? text.size() : namesEnd);
+        for (const SortItem& i : sorting_)
+            sorted.append(text.substr(i.name, i.nameSize + 1));
+        if (keepKeys) {
+            run.keys.resize(run.count);
+            for (size_t k = 0; k < run.count; ++k) {
+                run.keys[k] = {static_cast<uint32_t>(sorted.size()), sorting_[k].size};
+                sorted.append(text.substr(sorting_[k].key, sorting_[k].size));
             }
         }
-        if (!keepKeys) {
-            run.text.shrink_to_fit();
-            run.names.shrink_to_fit();
-        }
+        run.text = std::move(sorted);
+        run.headKeyed = false;
     }
 
     // At the end of a sorted step: the folder's subfolders, whole or in pieces, and the folders queued
@@ -579,8 +590,8 @@ private:
     {
         std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
         Run& run = *heap_.back();
-        TQueuedDir dir = run.Queued(run.next++);
-        if (run.next == run.names.size())
+        TQueuedDir dir = run.Take();
+        if (run.next == run.count)
             heap_.pop_back();
         else
             std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
