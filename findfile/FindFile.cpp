@@ -304,18 +304,23 @@ public:
     {
         front_.reset();
         pieces_.clear();
+        keptKeys_ = 0;
         fifo_.resize(mark);
     }
 
     // The folders queued at the front so far are one piece of a large folder, more of which follow: they
-    // are sorted among themselves (sorted) and kept apart until the step ends, and none keeps its key, so
-    // that the queued subfolders of a large folder take little more than their names.
+    // are sorted among themselves (sorted) and kept apart until the step ends. They keep their keys for the
+    // comparisons with the other pieces while the folder's keys kept so far take less than KeyRoom; the
+    // pieces after that keep only their names, and each one keys its first alone when it is compared, so
+    // that the queued subfolders of a very large folder take little more than their names.
     void EndPiece(bool sorted)
     {
         if (!front_)
             return;
-        if (sorted)
-            SortRun(*front_, false);
+        if (sorted) {
+            SortRun(*front_, keptKeys_ < KeyRoom);
+            keptKeys_ += front_->keyed.size() * sizeof(Run::Item) + front_->text.size();
+        }
         pieces_.push_back(std::move(front_));
     }
 
@@ -330,6 +335,7 @@ public:
                 while (run->next < run->count)
                     list.push_back(run->Take());
             pieces_.clear();
+            keptKeys_ = 0;
             while (!heap_.empty())
                 list.push_back(Pop());
             std::move(fifo_.begin(), fifo_.end(), std::back_inserter(list));
@@ -370,30 +376,39 @@ private:
         }
     };
 
-    // Queued folders of one parent, sorted among themselves: their names in the run's order, each followed
-    // by a zero byte, in one block of text, and while the run is keyed whole, their keys after them.
+    // Queued folders of one parent, sorted among themselves, their names in one block of text, each followed
+    // by a zero byte. A run keyed whole keeps their keys after them and an item for each, in the run's
+    // order; one that is not keeps just the names, in its order.
     struct Run {
-        struct KeyAt {
-            uint32_t at, size;
+        struct Item {
+            uint32_t name, nameSize, key, keySize;
         };
         std::shared_ptr<TFolderNode> parent;
         std::string text;
         size_t count = 0;
-        size_t next = 0;          // the first item not yet taken
-        size_t at = 0;            // where its name starts in the text
-        std::vector<KeyAt> keys;  // for each item, while the run is keyed whole
+        size_t next = 0;                              // the first item not yet taken
+        std::vector<Item> keyed;                      // while the run is keyed whole
+        size_t at = 0;                                // else where the first item's name starts in the text
+        mutable size_t headSize = std::string::npos;  // and its length, once asked
         // A run not keyed whole keys its first item alone, once it is compared with another run's.
         std::string headKey;
         bool headKeyed = false;
 
-        std::string_view Head() const { return text.c_str() + at; }
+        std::string_view Head() const
+        {
+            if (!keyed.empty())
+                return {text.data() + keyed[next].name, keyed[next].nameSize};
+            if (headSize == std::string::npos)
+                headSize = std::char_traits<char>::length(text.c_str() + at);
+            return {text.data() + at, headSize};
+        }
         Side HeadSide() const { return {parent.get(), Head(), {}, 0}; }
         // The first item, keyed.
         Side KeyedHead()
         {
-            if (!keys.empty()) {
-                const KeyAt k = keys[next];
-                return {parent.get(), Head(), std::string_view(text).substr(k.at, k.size), k.size};
+            if (!keyed.empty()) {
+                const Item& i = keyed[next];
+                return {parent.get(), Head(), std::string_view(text).substr(i.key, i.keySize), i.keySize};
             }
             if (!headKeyed) {
                 headKey.clear();
@@ -407,8 +422,8 @@ private:
         {
             const std::string_view name = Head();
             TQueuedDir dir{parent, std::string(name), {}};
-            if (!keys.empty()) {
-                dir.key = {text.substr(keys[next].at, keys[next].size), keys[next].size, true};
+            if (!keyed.empty()) {
+                dir.key = {text.substr(keyed[next].key, keyed[next].keySize), keyed[next].keySize, true};
             } else if (headKeyed) {
                 dir.key.primary = headKey.size();
                 dir.key.collation = std::move(headKey);
@@ -416,6 +431,7 @@ private:
                 headKeyed = false;
             }
             at += name.size() + 1;
+            headSize = std::string::npos;
             ++next;
             return dir;
         }
@@ -530,28 +546,26 @@ private:
             at += name.size() + 1;
         }
         const std::string_view text = run.text;
-        const auto sideOf = [&](const SortItem& i) {
-            return Side{run.parent.get(), text.substr(i.name, i.nameSize), text.substr(i.key, i.size), i.size};
+        const auto sideOf = [&](const Run::Item& i) {
+            return Side{run.parent.get(), text.substr(i.name, i.nameSize), text.substr(i.key, i.keySize), i.keySize};
         };
-        std::sort(sorting_.begin(), sorting_.end(), [&](const SortItem& a, const SortItem& b) {
+        std::sort(sorting_.begin(), sorting_.end(), [&](const Run::Item& a, const Run::Item& b) {
             const Side x = sideOf(a), y = sideOf(b);
             return Compare(
                        x, [&] { return x; }, y, [&] { return y; }) < 0;
         });
-        // The names again in their order; the room taken is just theirs (and their keys').
-        std::string sorted;
-        sorted.reserve(keepKeys ? text.size() : namesEnd);
-        for (const SortItem& i : sorting_)
-            sorted.append(text.substr(i.name, i.nameSize + 1));
-        if (keepKeys) {
-            run.keys.resize(run.count);
-            for (size_t k = 0; k < run.count; ++k) {
-                run.keys[k] = {static_cast<uint32_t>(sorted.size()), sorting_[k].size};
-                sorted.append(text.substr(sorting_[k].key, sorting_[k].size));
-            }
-        }
-        run.text = std::move(sorted);
         run.headKeyed = false;
+        run.headSize = std::string::npos;
+        if (keepKeys) {
+            run.keyed.assign(sorting_.begin(), sorting_.end());
+            return;
+        }
+        // The names alone in their order, in just the room they need.
+        std::string sorted;
+        sorted.reserve(namesEnd);
+        for (const Run::Item& i : sorting_)
+            sorted.append(text.substr(i.name, i.nameSize + 1));
+        run.text = std::move(sorted);
     }
 
     // At the end of a sorted step: the folder's subfolders, whole or in pieces, and the folders queued
@@ -566,6 +580,7 @@ private:
             std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
         }
         pieces_.clear();
+        keptKeys_ = 0;
         for (TQueuedDir& dir : fifo_)
             Add(dir.parent, dir.name, true);
         fifo_.clear();
@@ -598,15 +613,13 @@ private:
         return dir;
     }
 
-    struct SortItem {
-        uint32_t name, nameSize, key, size;
-    };
-
     std::unordered_set<std::string> mountPoints_;
     std::unique_ptr<Run> front_;                // none while nothing is queued at the front
     std::vector<std::unique_ptr<Run>> pieces_;  // the earlier pieces of the folder of this step
     std::vector<std::unique_ptr<Run>> heap_;
-    std::vector<SortItem> sorting_;  // room for sorting one run, reused
+    std::vector<Run::Item> sorting_;  // room for sorting one run, reused
+    size_t keptKeys_ = 0;             // what the pieces of this step's folder take, while they keep their keys
+    static constexpr size_t KeyRoom = size_t{1} << 20;
     std::deque<TQueuedDir> fifo_;
 };
 
@@ -755,7 +768,8 @@ void TzkFindFile::ScanFolder(TWorkList& workList, const std::shared_ptr<TFolderN
                 const size_t from = listing->Unexamined().size();
                 TSearchRec rec;
                 Collect(dir, rec, FindFirstIn(listing, Filter, SearchAttr, rec), matches);
-                matches.searched.emplace_back(from, listing->Unexamined().size());
+                if (const size_t to = listing->Unexamined().size(); to != from)
+                    matches.searched.emplace_back(from, to);
             }
             if (!listing->NextPiece())
                 break;
