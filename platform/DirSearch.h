@@ -89,9 +89,10 @@ private:
     static thread_local int live_;
 };
 
-// The entries of one directory, read in one go, in the order the file system gives them. Only what may
-// ever be listed is kept: names holding a line break (CR or LF) are dropped, since a list of lines could
-// not carry them intact, and so are "." and "..". The directory stays open for the per-entry look-ups.
+// The entries of one directory, read in one go (or piece by piece, see ReadInPieces), in the order the file
+// system gives them. Only what may ever be listed is kept: names holding a line break (CR or LF) are
+// dropped, since a list of lines could not carry them intact, and so are "." and "..". The directory stays
+// open for the per-entry look-ups.
 class TDirectory {
 public:
     // Nothing read yet.
@@ -126,7 +127,7 @@ public:
     // failed: Error() then says why, and the folder counts as unread as a whole, its earlier pieces too.
     bool NextPiece();
 
-    // How many entries were read.
+    // How many entries were read (of the piece read last, when read in pieces).
     size_t Count() const { return types_.size(); }
     // The name of entry i.
     std::string_view Name(size_t i) const { return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1}; }
