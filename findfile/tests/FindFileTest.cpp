@@ -1261,8 +1261,8 @@ TEST_F(Tree, UnreadableFoldersAndEntriesAreNamed)
 
 namespace {
 
-// How many subfolders named `prefix`... one read after another into a buffer of `bytes` gives of `folder`
-// before a read fails; -1 when none fails.
+// How many subfolders whose names begin with `prefix` the reads of `folder` into a buffer of `bytes` give
+// before one of them fails; -1 when none fails.
 int SubfoldersBeforeAFailedRead(const fs::path& folder, const std::string& prefix, size_t bytes)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
