@@ -50,19 +50,22 @@ struct TNameKey {
 // The bytes of a key made at first: enough to tell most names apart, however long the names are.
 constexpr size_t KeyStartBytes = 8;
 
-// A name's key for ordering the work list: the first level (the primary weights) of its collation key, or
-// with `whole` false, possibly only its start.
+// Appends a name's key for ordering the work list to `out`: the first level (the primary weights) of its
+// collation key, or with `whole` false, perhaps only its start; answers whether it is whole.
+bool AppendKey(std::string_view name, std::string& out, bool whole)
+{
+    if (whole) {
+        AppendTextPrimaryKey(name, out);
+        return true;
+    }
+    return AppendTextPrimaryKeyStart(name, out, KeyStartBytes).whole;
+}
+
 TNameKey KeyOf(std::string_view name, bool whole)
 {
     TNameKey k;
-    if (whole) {
-        k.primary = AppendTextPrimaryKey(name, k.collation);
-        k.whole = true;
-    } else {
-        const TPrimaryKeyStart start = AppendTextPrimaryKeyStart(name, k.collation, KeyStartBytes);
-        k.primary = start.size;
-        k.whole = start.whole;
-    }
+    k.whole = AppendKey(name, k.collation, whole);
+    k.primary = k.collation.size();
     k.made = true;
     return k;
 }
@@ -322,46 +325,62 @@ public:
     explicit TWorkList(std::unordered_set<std::string> mountPoints) : mountPoints_(std::move(mountPoints)) {}
 
     // Sorted: queued at the front, in the order of the search; unsorted: at the end.
-    // Room for up to `count` more folders at the front. A large folder's room is taken at once: the system
-    // maps a large block's pages only as they are written, where growing it step by step would hold the
-    // old copy and the new at once.
-    void Reserve(size_t count)
-    {
-        if (count < LargeFolder)
-            return;
-        if (!front_)
-            front_ = std::make_unique<Run>();
-        front_->items.reserve(front_->items.size() + count);
-    }
-
     void Add(const std::shared_ptr<TFolderNode>& parent, std::string_view name, bool sorted)
     {
         if (!sorted) {
             fifo_.push_back({parent, std::string(name), {}});
             return;
         }
-        if (!front_)
+        if (front_ && front_->parent != parent)
+            PushRun(std::move(front_));  // folders queued unsorted, of one parent after another
+        if (!front_) {
             front_ = std::make_unique<Run>();
-        front_->items.push_back(
-            {parent, static_cast<uint32_t>(front_->text.size()), static_cast<uint32_t>(name.size()), 0, 0, 0, false});
+            front_->parent = parent;
+        }
         front_->text += name;
+        front_->text += '\0';
+        ++front_->count;
+    }
+
+    // Where the list stands before a folder's subfolders are queued, to drop them again with Drop.
+    size_t Mark() const { return fifo_.size(); }
+    // Drops what was queued since `mark`: the subfolders of a folder that could not be read to its end.
+    void Drop(size_t mark)
+    {
+        front_.reset();
+        pieces_.clear();
+        keptKeys_ = 0;
+        fifo_.resize(mark);
+    }
+
+    // The folders queued at the front so far are one piece of a large folder, more of which follow: they
+    // are sorted among themselves (sorted) and kept apart until the step ends. They keep their keys for the
+    // comparisons with the other pieces while the folder's keys kept so far take less than KeyRoom; the
+    // pieces after that keep only their names, and each one keys its first alone when it is compared, so
+    // that the queued subfolders of a very large folder take little more than their names.
+    void EndPiece(bool sorted)
+    {
+        if (!front_)
+            return;
+        if (sorted) {
+            SortRun(*front_, keptKeys_ < KeyRoom);
+            keptKeys_ += front_->keyed.size() * sizeof(Run::Item) + front_->text.size();
+        }
+        pieces_.push_back(std::move(front_));
     }
 
     void Settle(bool sorted)
     {
         if (sorted) {
-            for (TQueuedDir& dir : fifo_)
-                Add(dir.parent, dir.name, true);
-            fifo_.clear();
-            if (front_ && front_->items.empty())
-                front_.reset();  // room reserved for a large folder without subfolders
-            if (front_)
-                Merge();
-        } else if (front_ || !heap_.empty()) {
+            SettleSorted();
+        } else if (front_ || !pieces_.empty() || !heap_.empty()) {
             std::deque<TQueuedDir> list;
-            for (size_t i = 0; front_ && i < front_->items.size(); ++i)
-                list.push_back(front_->Queued(i));
-            front_.reset();
+            EndPiece(false);
+            for (const std::unique_ptr<Run>& run : pieces_)
+                while (run->next < run->count)
+                    list.push_back(run->Take());
+            pieces_.clear();
+            keptKeys_ = 0;
             while (!heap_.empty())
                 list.push_back(Pop());
             std::move(fifo_.begin(), fifo_.end(), std::back_inserter(list));
@@ -369,7 +388,7 @@ public:
         }
     }
 
-    bool Empty() const { return !front_ && heap_.empty() && fifo_.empty(); }
+    bool Empty() const { return !front_ && pieces_.empty() && heap_.empty() && fifo_.empty(); }
 
     // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
@@ -394,7 +413,7 @@ private:
         std::string_view name;
         std::string_view key;
         size_t primary;
-        bool whole;
+        bool whole = true;  // the key is the whole level, not only its start
         // A folder entered, as the entry it is in its parent.
         static Side Of(const TFolderNode& folder, bool whole)
         {
@@ -403,54 +422,66 @@ private:
         }
     };
 
-    // Queued folders sorted among themselves; their names and keys in one block of text.
+    // Queued folders of one parent, sorted among themselves, their names in one block of text, each followed
+    // by a zero byte. A run keyed whole keeps their keys after them and an item for each, in the run's
+    // order; one that is not keeps just the names, in its order.
     struct Run {
         struct Item {
-            std::shared_ptr<TFolderNode> parent;
-            uint32_t name, nameSize, key, keySize, primary;
-            bool whole;
+            uint32_t name, nameSize, key, keySize;
         };
+        std::shared_ptr<TFolderNode> parent;
         std::string text;
-        std::vector<Item> items;
-        size_t next = 0;
-        bool keyed = false;  // a lone folder is keyed only once it is compared with another run's
+        size_t count = 0;
+        size_t next = 0;                              // the first item not yet taken
+        std::vector<Item> keyed;                      // while the run is keyed whole
+        size_t at = 0;                                // else where the first item's name starts in the text
+        mutable size_t headSize = std::string::npos;  // and its length, once asked
+        // A run not keyed whole keys its first item alone, once it is compared with another run's.
+        std::string headKey;
+        bool headKeyed = false;
+        bool headWhole = false;
 
-        Side SideOf(const Item& i) const
+        std::string_view Head() const
         {
-            const std::string_view t = text;
-            return {i.parent.get(), t.substr(i.name, i.nameSize), t.substr(i.key, i.keySize), i.primary, i.whole};
+            if (!keyed.empty())
+                return {text.data() + keyed[next].name, keyed[next].nameSize};
+            if (headSize == std::string::npos)
+                headSize = std::char_traits<char>::length(text.c_str() + at);
+            return {text.data() + at, headSize};
         }
-        // Keys item i (the whole run, the first time), with its whole key if `whole`. Keying appends to
-        // the text, which moves the names: the sides of a comparison are taken once both are keyed.
-        void Key(Item& i, bool whole)
+        Side HeadSide() const { return {parent.get(), Head(), {}, 0}; }
+        // The first item, keyed; whole if `whole`.
+        Side KeyedHead(bool whole)
         {
-            if (!keyed)
-                MakeKeys();
-            if (whole && !i.whole) {
-                i.key = static_cast<uint32_t>(text.size());
-                i.primary = i.keySize = static_cast<uint32_t>(
-                    AppendTextPrimaryKey(std::string_view(text).substr(i.name, i.nameSize), text));
-                i.whole = true;
+            if (!keyed.empty()) {
+                const Item& i = keyed[next];
+                return {parent.get(), Head(), std::string_view(text).substr(i.key, i.keySize), i.keySize};
             }
-        }
-        void MakeKeys()
-        {
-            for (Item& item : items) {
-                item.key = static_cast<uint32_t>(text.size());
-                const TPrimaryKeyStart start = AppendTextPrimaryKeyStart(
-                    std::string_view(text).substr(item.name, item.nameSize), text, KeyStartBytes);
-                item.primary = item.keySize = static_cast<uint32_t>(start.size);
-                item.whole = start.whole;
+            if (!headKeyed || (whole && !headWhole)) {
+                headKey.clear();
+                headWhole = AppendKey(Head(), headKey, whole);
+                headKeyed = true;
             }
-            keyed = true;
+            return {parent.get(), Head(), headKey, headKey.size(), headWhole};
         }
-        // Item i as a queued directory, its parent handed over.
-        TQueuedDir Queued(size_t i)
+        // The first item as a queued directory, taken off the run.
+        TQueuedDir Take()
         {
-            const Side side = SideOf(items[i]);
-            return {std::move(items[i].parent),
-                    std::string(side.name),
-                    {std::string(side.key), side.primary, keyed, side.whole}};
+            const std::string_view name = Head();
+            TQueuedDir dir{parent, std::string(name), {}};
+            if (!keyed.empty()) {
+                dir.key = {text.substr(keyed[next].key, keyed[next].keySize), keyed[next].keySize, true, true};
+            } else if (headKeyed) {
+                dir.key.primary = headKey.size();
+                dir.key.collation = std::move(headKey);
+                dir.key.made = true;
+                dir.key.whole = headWhole;
+                headKeyed = false;
+            }
+            at += name.size() + 1;
+            headSize = std::string::npos;
+            ++next;
+            return dir;
         }
     };
 
@@ -461,32 +492,47 @@ private:
     // that grows with the depth; else (one name a prefix of the other, or equal but for letter case) what
     // follows the common folder is compared whole.
     // A queued name's key is made only when it is the one below the common folder.
-    static int Compare(Run& ra, Run::Item& ia, Run& rb, Run::Item& ib)
+    // `keyedA` and `keyedB` give the sides with their keys, which are made only when needed: a key's start
+    // first, and the whole key only where the starts do not decide.
+    template <typename KeyedA, typename KeyedB>
+    static int Compare(const Side& a, KeyedA keyedA, const Side& b, KeyedB keyedB)
     {
-        static const bool mayCut = CompareTextSkipsCommonFolders();
         const TFolderNode* below = nullptr;
-        if (mayCut) {
-            const auto [u, v] = BelowCommonFolder(ia.parent.get(), ib.parent.get());
-            int r = ComparePrimaries(u, ra, ia, v, rb, ib, false);
+        if (MayCut()) {
+            const auto [u, v] = BelowCommonFolder(a.parent, b.parent);
+            const auto primaries = [&](bool whole) {
+                const Side x = u ? Side::Of(*u, whole) : keyedA(whole);
+                const Side y = v ? Side::Of(*v, whole) : keyedB(whole);
+                return ComparePrimaries(x, y);
+            };
+            int r = primaries(false);
             if (r == Undecided)
-                r = ComparePrimaries(u, ra, ia, v, rb, ib, true);
+                r = primaries(true);
             if (r != 0)
                 return r;
-            below = u ? u->parent.get() : ia.parent.get();
+            below = u ? u->parent.get() : a.parent;
         }
-        return CompareBelow(ra.SideOf(ia), rb.SideOf(ib), below);
+        return CompareBelow(a, b, below);
     }
 
-    // The first levels of the names below the common folder (u, or item ia of run ra; v, or ib of rb)
-    // compared, with their whole keys if `whole`.
-    static int ComparePrimaries(const TFolderNode* u, Run& ra, Run::Item& ia, const TFolderNode* v, Run& rb,
-                                Run::Item& ib, bool whole)
+    // Whether two paths below one folder compare as what follows it does (see CompareTextSkipsCommonFolders).
+    static bool MayCut()
     {
-        if (!u)
-            ra.Key(ia, whole);
-        if (!v)
-            rb.Key(ib, whole);
-        return ComparePrimaries(u ? Side::Of(*u, whole) : ra.SideOf(ia), v ? Side::Of(*v, whole) : rb.SideOf(ib));
+        static const bool mayCut = CompareTextSkipsCommonFolders();
+        return mayCut;
+    }
+
+    static bool IsAscii(std::string_view text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    // The first items of two runs.
+    static int CompareHeads(Run& ra, Run& rb)
+    {
+        return Compare(
+            ra.HeadSide(), [&](bool whole) { return ra.KeyedHead(whole); }, rb.HeadSide(),
+            [&](bool whole) { return rb.KeyedHead(whole); });
     }
 
     // The ancestor of `folder` (or itself) at `depth`.
@@ -550,43 +596,113 @@ private:
         return r != 0 ? r : x.compare(y);
     }
 
-    // The front part, keyed and sorted, as one run of its own.
-    void Merge()
+    // Sorts the run's items; with `keepKeys` a run of several keeps their keys for its later comparisons.
+    void SortRun(Run& run, bool keepKeys)
     {
-        std::unique_ptr<Run> run = std::move(front_);
-        if (run->items.size() >= LargeFolder)
-            run->text.reserve(run->text.size() * 4);  // the keys of names are seldom more than thrice as long
-        if (run->items.size() > 1)
-            run->MakeKeys();
-        Run& r = *run;
-        std::sort(run->items.begin(), run->items.end(),
-                  [&r](Run::Item& a, Run::Item& b) { return Compare(r, a, r, b) < 0; });
+        if (run.count < 2) {
+            if (!keepKeys)
+                run.text.shrink_to_fit();
+            return;
+        }
+        const size_t namesEnd = run.text.size();
+        // A few names of one folder cost less compared with one another than keyed: in one folder the
+        // order is the text comparison's of the names, which their keys only hasten. Such a run keys each
+        // of its names only once it is the first and the heap compares it.
+        const bool byText = run.count <= SmallRun && MayCut() && IsAscii(run.text);
+        sorting_.clear();
+        for (size_t at = 0; at < namesEnd;) {
+            const std::string_view name = run.text.c_str() + at;
+            const auto key = static_cast<uint32_t>(run.text.size());
+            const size_t size = byText ? 0 : AppendTextPrimaryKey(name, run.text);
+            sorting_.push_back(
+                {static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), key, static_cast<uint32_t>(size)});
+            at += name.size() + 1;
+        }
+        const std::string_view text = run.text;
+        if (byText) {
+            std::sort(sorting_.begin(), sorting_.end(), [&](const Run::Item& a, const Run::Item& b) {
+                const std::string_view x = text.substr(a.name, a.nameSize), y = text.substr(b.name, b.nameSize);
+                const int r = CompareValidUtf8Text(x, y);
+                return r != 0 ? r < 0 : x < y;
+            });
+        } else {
+            const auto sideOf = [&](const Run::Item& i) {
+                return Side{run.parent.get(), text.substr(i.name, i.nameSize), text.substr(i.key, i.keySize),
+                            i.keySize};
+            };
+            std::sort(sorting_.begin(), sorting_.end(), [&](const Run::Item& a, const Run::Item& b) {
+                const Side x = sideOf(a), y = sideOf(b);
+                return Compare(
+                           x, [&](bool) { return x; }, y, [&](bool) { return y; }) < 0;
+            });
+        }
+        run.headKeyed = false;
+        run.headSize = std::string::npos;
+        if (keepKeys && !byText) {
+            run.keyed.assign(sorting_.begin(), sorting_.end());
+            return;
+        }
+        // The names alone in their order, in just the room they need.
+        std::string sorted;
+        sorted.reserve(namesEnd);
+        for (const Run::Item& i : sorting_)
+            sorted.append(text.substr(i.name, i.nameSize + 1));
+        run.text = std::move(sorted);
+    }
+
+    // At the end of a sorted step: the folder's subfolders, whole or in pieces, and the folders queued
+    // unsorted join the heap as runs of their own.
+    void SettleSorted()
+    {
+        if (front_ && pieces_.empty())
+            PushRun(std::move(front_));
+        EndPiece(true);
+        for (std::unique_ptr<Run>& run : pieces_) {
+            heap_.push_back(std::move(run));
+            std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
+        }
+        pieces_.clear();
+        keptKeys_ = 0;
+        for (TQueuedDir& dir : fifo_)
+            Add(dir.parent, dir.name, true);
+        fifo_.clear();
+        if (front_)
+            PushRun(std::move(front_));
+    }
+
+    // A folder's subfolders read whole, sorted and keyed, as one run of the heap.
+    void PushRun(std::unique_ptr<Run> run)
+    {
+        SortRun(*run, true);
         heap_.push_back(std::move(run));
         std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
     }
 
     static bool RunComesLater(const std::unique_ptr<Run>& a, const std::unique_ptr<Run>& b)
     {
-        return Compare(*a, a->items[a->next], *b, b->items[b->next]) > 0;
+        return CompareHeads(*a, *b) > 0;
     }
 
     TQueuedDir Pop()
     {
         std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
         Run& run = *heap_.back();
-        TQueuedDir dir = run.Queued(run.next++);
-        if (run.next == run.items.size())
+        TQueuedDir dir = run.Take();
+        if (run.next == run.count)
             heap_.pop_back();
         else
             std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
         return dir;
     }
 
-    static constexpr size_t LargeFolder = 4096;
-
     std::unordered_set<std::string> mountPoints_;
-    std::unique_ptr<Run> front_;  // none while nothing is queued at the front
+    std::unique_ptr<Run> front_;                // none while nothing is queued at the front
+    std::vector<std::unique_ptr<Run>> pieces_;  // the earlier pieces of the folder of this step
     std::vector<std::unique_ptr<Run>> heap_;
+    std::vector<Run::Item> sorting_;  // room for sorting one run, reused
+    size_t keptKeys_ = 0;             // what the pieces of this step's folder take, while they keep their keys
+    static constexpr size_t KeyRoom = size_t{1} << 20;
+    static constexpr size_t SmallRun = 16;
     std::deque<TQueuedDir> fifo_;
 };
 
@@ -621,7 +737,7 @@ void TzkFindFile::Execute()
         if (Recurse)
             ScanTree(Directory);
         else
-            ScanDirectory(Directory, nullptr, {});
+            ScanDirectory(Directory);
     }
     if (AfterExecute)
         AfterExecute(this);
@@ -657,6 +773,30 @@ void TzkFindFile::Skip(const std::string& path, TSkipKind kind, const std::strin
         OnSkipPath(this, path, kind, reason);
 }
 
+// The matches of one folder, gathered piece by piece of its listing and listed once it is read to its end.
+struct TzkFindFile::TMatches {
+    std::vector<std::string> paths;
+    uint32_t size = 0;
+    int32_t dirs = 0, files = 0;
+    // Where the entries that the search itself could not look at begin and end among the listing's
+    // unexamined ones, piece by piece: a folder names those after the subfolders it could not look at.
+    std::vector<std::pair<size_t, size_t>> searched;
+};
+
+namespace {
+
+// The listing of a walk holds what one read of this size gives: about 6 000 entries of names of 17 bytes,
+// so that a folder of millions is never held whole, and nearly every other folder is read in one piece.
+constexpr size_t ListingPieceBytes = size_t{1} << 18;
+size_t ListingPiece = ListingPieceBytes;
+
+}  // namespace
+
+void SetListingPieceForTests(size_t bytes)
+{
+    ListingPiece = bytes == 0 ? ListingPieceBytes : bytes;
+}
+
 void TzkFindFile::ScanTree(const std::string& path)
 {
     const std::string start = WithTrailingSeparator(path);
@@ -666,8 +806,11 @@ void TzkFindFile::ScanTree(const std::string& path)
     workList.Add(nullptr, start, false);
     // One listing serves folder after folder, its room for names reused.
     const auto reused = std::make_shared<TDirectory>();
+    reused->ReadInPieces(ListingPiece);
     while (!workList.Empty()) {
         TQueuedDir dir = workList.Take();
+        // The subfolders are queued as the setting was before the folder's OnNewPath.
+        const bool sorted = Sorted;
         // One read serves both the subdirectories and the matches. The starting folder may be reached
         // through a link its caller named; a folder found by the walk never is.
         std::shared_ptr<TDirectory> listing = reused;
@@ -683,8 +826,7 @@ void TzkFindFile::ScanTree(const std::string& path)
                 openFolders.Keep(folder, listing->Handle());
             else
                 listing = std::make_shared<TDirectory>();  // nothing of it is listed
-            AddSubdirectories(workList, openFolders.Path(), *listing, folder);
-            ScanDirectory(openFolders.Path(), listing, failure);
+            ScanFolder(workList, openFolders.Path(), folder, listing, failure, sorted);
         }
         reused->Close();
         workList.Settle(Sorted);
@@ -693,12 +835,41 @@ void TzkFindFile::ScanTree(const std::string& path)
     }
 }
 
-void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
-                                    const std::shared_ptr<TFolderNode>& folder)
+void TzkFindFile::ScanFolder(TWorkList& workList, const std::string& dir, const std::shared_ptr<TFolderNode>& folder,
+                             const std::shared_ptr<TDirectory>& listing, TDirError failure, bool sorted)
 {
-    const bool sorted = Sorted;
-    if (sorted)
-        workList.Reserve(listing.Count());
+    if (!NewPath(dir))
+        return;
+    const bool ownSearch = Filter.find(PathDelim) != std::string::npos;
+    TMatches matches;
+    if (!IsUnreadable(failure)) {
+        const size_t mark = workList.Mark();
+        for (;;) {
+            AddSubdirectories(workList, dir, *listing, folder, sorted);
+            if (!ownSearch) {
+                const size_t from = listing->Unexamined().size();
+                TSearchRec rec;
+                Collect(dir, rec, FindFirstIn(listing, Filter, SearchAttr, rec), matches);
+                if (const size_t to = listing->Unexamined().size(); to != from)
+                    matches.searched.emplace_back(from, to);
+            }
+            if (!listing->NextPiece())
+                break;
+            workList.EndPiece(Sorted);
+        }
+        if (listing->Error().Code != 0) {
+            // Its earlier pieces are not the folder: nothing of it is listed or walked.
+            failure = listing->Error();
+            workList.Drop(mark);
+            matches = {};
+        }
+    }
+    Finish(dir, listing.get(), failure, matches);
+}
+
+void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
+                                    const std::shared_ptr<TFolderNode>& folder, bool sorted)
+{
     for (size_t i = 0; i < listing.Count(); ++i) {
         if (!listing.IsSubdirectory(i))
             continue;
@@ -709,47 +880,81 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
     }
 }
 
-void TzkFindFile::ScanDirectory(const std::string& path, std::shared_ptr<TDirectory> listing, TDirError failure)
+bool TzkFindFile::NewPath(const std::string& dir)
 {
-    std::string own;  // the path with its separator, where the caller's lacks one
-    const std::string& dir = !path.empty() && path.back() == PathDelim ? path : (own = WithTrailingSeparator(path));
     if (OnNewPath)
         OnNewPath(this, dir, Aborted);
-    if (Aborted)
+    return !Aborted;
+}
+
+void TzkFindFile::ScanDirectory(const std::string& path)
+{
+    const std::string dir = WithTrailingSeparator(path);
+    if (!NewPath(dir))
         return;
     // A filter naming a subfolder searches there, so it needs a search of its own.
     const bool ownSearch = Filter.find(PathDelim) != std::string::npos;
-    if (!listing && !ownSearch) {
+    std::shared_ptr<TDirectory> listing;
+    TDirError failure;
+    TMatches matches;
+    if (!ownSearch) {
         listing = std::make_shared<TDirectory>();
         listing->Open(dir);
         failure = listing->Error();
+        if (!IsUnreadable(failure)) {
+            TSearchRec rec;
+            Collect(dir, rec, FindFirstIn(listing, Filter, SearchAttr, rec), matches);
+        }
     }
+    Finish(dir, listing.get(), failure, matches);
+}
+
+void TzkFindFile::Collect(const std::string& dir, TSearchRec& rec, int found, TMatches& matches)
+{
+    while (found == 0) {
+        if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
+            matches.paths.push_back(dir + rec.Name);
+            if (rec.Attr & faDirectory)
+                ++matches.dirs;
+            else
+                ++matches.files;
+            matches.size += rec.Size;
+        }
+        found = FindNext(rec);
+    }
+    FindClose(rec);
+}
+
+void TzkFindFile::Finish(const std::string& dir, const TDirectory* listing, const TDirError& failure, TMatches& matches)
+{
     if (IsUnreadable(failure)) {
         Skip(dir, skUnreadable, failure.Text);
         return;
     }
-    std::vector<std::string> sorted;
-    TSearchRec rec;
-    int found = ownSearch ? FindFirst(dir + Filter, SearchAttr, rec) : FindFirstIn(listing, Filter, SearchAttr, rec);
-    while (found == 0) {
-        if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
-            if (Sorted)
-                sorted.push_back(dir + rec.Name);
-            else
-                Files->Add(dir + rec.Name);
-            if (rec.Attr & faDirectory)
-                ++DirCount;
-            else
-                ++FileCount;
-            TotalSize += rec.Size;
-        }
-        found = FindNext(rec);
+    if (Filter.find(PathDelim) != std::string::npos) {
+        TSearchRec rec;
+        Collect(dir, rec, FindFirst(dir + Filter, SearchAttr, rec), matches);
     }
-    std::sort(sorted.begin(), sorted.end(), ComesBefore);
-    for (const std::string& match : sorted)
+    if (Sorted)
+        std::sort(matches.paths.begin(), matches.paths.end(), ComesBefore);
+    for (const std::string& match : matches.paths)
         Files->Add(match);
-    FindClose(rec);
-    if (listing)
-        for (const TDirectory::TUnexamined& entry : listing->Unexamined())
-            Skip(dir + entry.Name, skUnreadable, entry.Text);
+    DirCount += matches.dirs;
+    FileCount += matches.files;
+    TotalSize += matches.size;
+    if (!listing)
+        return;
+    // Those its subfolders' look-up could not look at first, then those of the search, as they were met.
+    const std::vector<TDirectory::TUnexamined>& unexamined = listing->Unexamined();
+    size_t i = 0;
+    for (const auto& [from, to] : matches.searched) {
+        for (; i < from; ++i)
+            Skip(dir + unexamined[i].Name, skUnreadable, unexamined[i].Text);
+        i = to;
+    }
+    for (; i < unexamined.size(); ++i)
+        Skip(dir + unexamined[i].Name, skUnreadable, unexamined[i].Text);
+    for (const auto& [from, to] : matches.searched)
+        for (size_t j = from; j < to; ++j)
+            Skip(dir + unexamined[j].Name, skUnreadable, unexamined[j].Text);
 }

@@ -12,6 +12,7 @@
 
 class TDirectory;
 struct TDirError;
+struct TSearchRec;
 
 // The special attributes a listed entry may carry, in the order of their bits.
 enum TAttrOption { ffReadOnly, ffHidden, ffSysFile, ffVolumeID, ffDirectory };
@@ -58,6 +59,9 @@ using TSkipPathEvent =
 // exercise what a large one needs (closing folders, reopening them from an open ancestor); 0 restores
 // the default. Applies from the next walk on.
 void SetOpenFolderLimitForTests(size_t limit);
+// For tests: a walk reads each folder in pieces of what one read into a buffer of this many bytes gives
+// (at least 512), so that a small folder can exercise what a large one needs; 0 restores the default.
+void SetListingPieceForTests(size_t bytes);
 
 // Lists the entries of one folder, or of a whole tree, whose names match Filter and whose attributes pass
 // the filter, into Files. A tree is walked through open folders: no link is followed below Directory.
@@ -95,17 +99,27 @@ public:
 private:
     struct TFolderNode;
     struct TQueuedDir;
+    struct TMatches;
     class TOpenFolders;
     class TWorkList;
 
     // Walks the tree below `path`, each folder opened through its parent's open handle.
     void ScanTree(const std::string& path);
-    // Lists the matches of one directory; `listing` is its entries when the walk has read them already, or
-    // has failed to (`failure`).
-    void ScanDirectory(const std::string& path, std::shared_ptr<TDirectory> listing, TDirError failure);
-    // Queues the subfolders of `listing`, the open folder `folder`.
+    // Lists the matches of the one folder `path`, which is not walked.
+    void ScanDirectory(const std::string& path);
+    // Lists one folder of a walk, `dir` its path, and queues its subfolders, piece after piece of `listing`,
+    // its entries as the walk has read them; `failure` says why they could not be, when they could not.
+    void ScanFolder(TWorkList& workList, const std::string& dir, const std::shared_ptr<TFolderNode>& folder,
+                    const std::shared_ptr<TDirectory>& listing, TDirError failure, bool sorted);
+    // Queues the subfolders of the piece `listing` holds of the open folder `folder`.
     void AddSubdirectories(TWorkList& workList, const std::string& path, TDirectory& listing,
-                           const std::shared_ptr<TFolderNode>& folder);
+                           const std::shared_ptr<TFolderNode>& folder, bool sorted);
+    // Raises OnNewPath for the folder `dir`; false when the run is to stop.
+    bool NewPath(const std::string& dir);
+    // Gathers the entries of a search (begun with `found`) that are to be listed.
+    void Collect(const std::string& dir, TSearchRec& rec, int found, TMatches& matches);
+    // Lists a folder's matches and names what of it could not be looked at, or names it as unreadable.
+    void Finish(const std::string& dir, const TDirectory* listing, const TDirError& failure, TMatches& matches);
     bool PassesReadOnlyRule(int attr) const;
     // Raises OnSkipPath for a folder (or an entry) left out.
     void Skip(const std::string& path, TSkipKind kind, const std::string& reason);

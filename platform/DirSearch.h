@@ -89,9 +89,10 @@ private:
     static thread_local int live_;
 };
 
-// The entries of one directory, read in one go, in the order the file system gives them. Only what may
-// ever be listed is kept: names holding a line break (CR or LF) are dropped, since a list of lines could
-// not carry them intact, and so are "." and "..". The directory stays open for the per-entry look-ups.
+// The entries of one directory, read in one go (or piece by piece, see ReadInPieces), in the order the file
+// system gives them. Only what may ever be listed is kept: names holding a line break (CR or LF) are
+// dropped, since a list of lines could not carry them intact, and so are "." and "..". The directory stays
+// open for the per-entry look-ups.
 class TDirectory {
 public:
     // Nothing read yet.
@@ -114,10 +115,19 @@ public:
     // The volume the open directory is on; nullopt when the system cannot tell, and then the directory
     // counts as unreadable: Error() says why, and its entries are dropped.
     std::optional<TVolumeId> Volume();
-    // Why the last Open or OpenAt failed.
+    // Why the last Open or OpenAt failed, or the last NextPiece.
     const TDirError& Error() const { return error_; }
 
-    // How many entries were read.
+    // From the next Open or OpenAt on, the directory is read in pieces, each what one read of the system
+    // into a buffer of `bytes` gives, so that a large folder is never held whole: Open and OpenAt read the
+    // first piece, NextPiece each next one in its place. 0, the default: the whole directory at once.
+    // Windows lists a folder whole, as one piece.
+    void ReadInPieces(size_t bytes);
+    // Reads the next piece in place of the last; false at the end of the directory, and when the read
+    // failed: Error() then says why, and the folder counts as unread as a whole, its earlier pieces too.
+    bool NextPiece();
+
+    // How many entries were read (of the piece read last, when read in pieces).
     size_t Count() const { return types_.size(); }
     // The name of entry i.
     std::string_view Name(size_t i) const { return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1}; }
@@ -135,7 +145,7 @@ public:
         std::string Name;
         std::string Text;  // the system's words
     };
-    // The entries IsSubdirectory and Describe could not look at so far, each once.
+    // The entries IsSubdirectory and Describe could not look at so far, each once, of every piece read.
     const std::vector<TUnexamined>& Unexamined() const { return unexamined_; }
 
 private:
@@ -146,9 +156,13 @@ private:
     std::vector<uint32_t> sizes_;
 #else
     int Read(int fd);
+    bool ReadMore(char* buf, size_t size);
     void NoteUnexamined(size_t i, int err);
     void Fail(const TDirError& error);
     int fd_ = -1;
+    bool end_ = true;  // the directory has been read to its end (or could not be)
+    size_t pieceBytes_ = 0;
+    std::unique_ptr<char[]> piece_;  // the buffer of one piece, the listing's own
 #endif
 
     std::shared_ptr<TDirHandle> handle_;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,6 +116,7 @@ void TDirectory::Fail(const TDirError& error)
     unexamined_.clear();
     handle_.reset();
     fd_ = -1;
+    end_ = true;
     names_.clear();
     offsets_.assign(1, 0);
     types_.clear();
@@ -176,39 +178,69 @@ int TDirectory::Read(int fd)
     fd_ = fd;
     error_ = {};
     unexamined_.clear();
-    // One buffer per thread: the walk reads directory after directory.
-    thread_local std::vector<char> buf(1 << 16);
     names_.clear();
     offsets_.assign(1, 0);
     types_.clear();
-    for (;;) {
-        const ssize_t n = ::getdents64(fd_, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == ENOENT)
-            break;  // removed while it was read: nothing more is in it
-        if (n < 0) {
-            // Half a folder would read as a folder without the rest: it is left out whole and said so.
-            TDirError e = ErrorOf(errno);
-            if (e.Code == ERROR_PATH_NOT_FOUND)
-                e.Code = ERROR_READ_FAULT;
-            Fail(e);
-            return error_.Code;
+    end_ = false;
+    if (pieceBytes_ != 0) {
+        while (Count() == 0 && ReadMore(piece_.get(), pieceBytes_)) {
         }
-        if (n == 0)
-            break;
-        for (ssize_t pos = 0; pos < n;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + pos);
-            pos += d->d_reclen;
-            if (IsDotOrDotDot(d->d_name) || HoldsLineBreak(d->d_name))
-                continue;
-            const size_t len = std::strlen(d->d_name);
-            names_.insert(names_.end(), d->d_name, d->d_name + len + 1);
-            offsets_.push_back(static_cast<uint32_t>(names_.size()));
-            types_.push_back(d->d_type);
-        }
+        return error_.Code;
     }
-    return 0;
+    // One buffer per thread: the walk reads directory after directory.
+    thread_local std::vector<char> buf(1 << 16);
+    while (ReadMore(buf.data(), buf.size())) {
+    }
+    return error_.Code;
+}
+
+void TDirectory::ReadInPieces(size_t bytes)
+{
+    pieceBytes_ = bytes;
+    piece_ = bytes != 0 ? std::make_unique_for_overwrite<char[]>(bytes) : nullptr;
+}
+
+bool TDirectory::NextPiece()
+{
+    if (end_ || fd_ < 0)
+        return false;
+    names_.clear();
+    offsets_.assign(1, 0);
+    types_.clear();
+    while (Count() == 0 && ReadMore(piece_.get(), pieceBytes_)) {
+    }
+    return Count() != 0;
+}
+
+// One read of the system, its entries appended; false at the end of the directory or when it failed.
+bool TDirectory::ReadMore(char* buf, size_t size)
+{
+    ssize_t n = 0;
+    do
+        n = ::getdents64(fd_, buf, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != ENOENT) {  // ENOENT: removed while it was read, nothing more is in it
+        // Half a folder would read as a folder without the rest: it is left out whole and said so.
+        TDirError e = ErrorOf(errno);
+        if (e.Code == ERROR_PATH_NOT_FOUND)
+            e.Code = ERROR_READ_FAULT;
+        Fail(e);
+    }
+    if (n <= 0) {
+        end_ = true;
+        return false;
+    }
+    for (ssize_t pos = 0; pos < n;) {
+        const auto* d = reinterpret_cast<const struct dirent64*>(buf + pos);
+        pos += d->d_reclen;
+        if (IsDotOrDotDot(d->d_name) || HoldsLineBreak(d->d_name))
+            continue;
+        const size_t len = std::strlen(d->d_name);
+        names_.insert(names_.end(), d->d_name, d->d_name + len + 1);
+        offsets_.push_back(static_cast<uint32_t>(names_.size()));
+        types_.push_back(d->d_type);
+    }
+    return true;
 }
 
 void TDirectory::NoteUnexamined(size_t i, int err)

@@ -228,6 +228,14 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
     return 0;
 }
 
+// A folder is listed whole, in one piece: the listing call has no piece of its own to hand back.
+void TDirectory::ReadInPieces(size_t) {}
+
+bool TDirectory::NextPiece()
+{
+    return false;
+}
+
 bool TDirectory::IsSubdirectory(size_t i)
 {
     return types_[i] == 1;

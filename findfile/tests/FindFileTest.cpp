@@ -360,6 +360,120 @@ TEST_F(Tree, SortedSwitchedOffDuringAWalk)
         EXPECT_EQ(Visited(), Rooted({"R/", "R/a/", "R/a/y/", "R/a/x/", "R/b/", "R/a/x/x1/", "R/b/c/"}));
 }
 
+// ---- folders read in pieces ----
+
+namespace {
+
+struct PieceCase {
+    size_t bytes;  // what one read of a folder may give; 0 for the default, which reads these folders whole
+    friend void PrintTo(const PieceCase& c, std::ostream* os) { *os << "pieces of " << c.bytes << " bytes"; }
+};
+
+// A folder of a few hundred entries, read in pieces of a dozen or so: names that differ only in letter
+// case, by an accent or by punctuation, so that the order of one piece's subfolders against another's
+// needs more than their first letters; some of the subfolders hold a match and a subfolder of their own.
+class Pieces : public Tree, public ::testing::WithParamInterface<PieceCase> {
+protected:
+    void SetUp() override
+    {
+        Tree::SetUp();
+        SetListingPieceForTests(GetParam().bytes);
+        const char* stems[] = {"a", "A", "ab", "a-b", "a.b", "\xc3\xa9", "e", "E", "_", "z9", "Z10"};
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = std::string(stems[i % std::size(stems)]) + std::to_string(i / 7);
+            if (i % 3 == 0) {
+                if (fs::create_directory(root_ / name) && i % 2 == 0)
+                    Make({name + "/sub/", name + "/m.js"});
+            } else if (!fs::exists(root_ / (name + ".js"))) {
+                Make({name + ".js"});
+            }
+        }
+    }
+    void TearDown() override
+    {
+        SetListingPieceForTests(0);
+        Tree::TearDown();
+    }
+
+    // The walk's folders and matches as the order of whole paths gives them, computed here on its own.
+    std::pair<std::vector<std::string>, std::vector<std::string>> SortedOutcome()
+    {
+        const auto before = [](const std::string& a, const std::string& b) {
+            const int r = CompareText(a, b);
+            return r != 0 ? r < 0 : a < b;
+        };
+        std::vector<std::string> folders{""}, visited, files;
+        for (const auto& e : fs::recursive_directory_iterator(root_))
+            if (e.is_directory())
+                folders.push_back(e.path().string().substr(R.size() + 1));
+        std::sort(folders.begin(), folders.end(), before);
+        for (const std::string& folder : folders) {
+            const std::string dir = folder.empty() ? R + "/" : R + "/" + folder + "/";
+            visited.push_back(dir);
+            std::vector<std::string> matches;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.is_regular_file() && e.path().extension() == ".js")
+                    matches.push_back(dir + e.path().filename().string());
+            std::sort(matches.begin(), matches.end(), before);
+            files.insert(files.end(), matches.begin(), matches.end());
+        }
+        return {visited, files};
+    }
+};
+
+}  // namespace
+
+// Subfolders of several pieces are visited in the one order of whole paths, and the matches of a folder
+// are sorted together, whichever piece each came in.
+TEST_P(Pieces, SortedOrderSpansPieces)
+{
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "*.js";
+    Record(f);
+    f.Execute();
+    const auto [visited, files] = SortedOutcome();
+    ASSERT_GT(visited.size(), 100u);
+    EXPECT_EQ(Visited(), visited);
+    EXPECT_EQ(Items(*f.Files), files);
+    EXPECT_EQ(f.FileCount, static_cast<int32_t>(files.size()));
+}
+
+// Unsorted, the pieces keep the order the file system gives; and a folder where sorting is switched off
+// hands on its subfolders of every piece in that order.
+TEST_P(Pieces, SearchOrderSpansPieces)
+{
+    for (const bool switchedOff : {false, true}) {
+        SCOPED_TRACE(switchedOff ? "switched off in the folder's OnNewPath" : "unsorted");
+        events_.clear();
+        TzkFindFile f(nullptr);
+        f.Directory = R;
+        f.Recurse = true;
+        f.Sorted = switchedOff;
+        f.Filter = "*.js";
+        f.OnNewPath = [&](TObject*, const std::string& p, bool&) {
+            events_.push_back(p);
+            f.Sorted = false;
+        };
+        f.Execute();
+        std::vector<std::string> top{R + "/"}, files;
+        for (const std::string& n : SearchOrder("")) {
+            if (fs::is_directory(root_ / n))
+                top.push_back(R + "/" + n + "/");
+            else
+                files.push_back(R + "/" + n);
+        }
+        const std::vector<std::string> visited = Visited();
+        ASSERT_GE(visited.size(), top.size());
+        EXPECT_EQ(std::vector<std::string>(visited.begin(), visited.begin() + static_cast<ptrdiff_t>(top.size())), top);
+        const std::vector<std::string> listed = Items(*f.Files);
+        ASSERT_GE(listed.size(), files.size());
+        EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + static_cast<ptrdiff_t>(files.size())),
+                  files);
+    }
+}
+
 // ---- depth ----
 
 namespace {
@@ -1144,6 +1258,86 @@ TEST_F(Tree, UnreadableFoldersAndEntriesAreNamed)
     });
     EXPECT_EQ(failure, "");
 }
+
+namespace {
+
+// How many subfolders whose names begin with `prefix` the reads of `folder` into a buffer of `bytes` give
+// before one of them fails; -1 when none fails.
+int SubfoldersBeforeAFailedRead(const fs::path& folder, const std::string& prefix, size_t bytes)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    std::vector<char> buf(bytes);
+    int seen = 0;
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buf.data(), buf.size());
+        if (n <= 0) {
+            ::close(fd);
+            return n < 0 ? seen : -1;
+        }
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + pos);
+            pos += d->d_reclen;
+            seen += d->d_type == DT_DIR && std::string_view(d->d_name).starts_with(prefix);
+        }
+    }
+}
+
+}  // namespace
+
+// A folder whose later piece cannot be read is left out whole: neither the subfolders nor the matches of
+// its earlier pieces are walked or listed, as if its first read had failed. An entry that cannot be looked
+// at in a later piece is named like one in the first.
+TEST_P(Pieces, ReadFailingInALaterPieceLeavesTheFolderOut)
+{
+    if (GetParam().bytes == 0)
+        GTEST_SKIP() << "the default piece holds these folders whole";
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string failure = InPrivateMounts([&] {
+        using privatemounts::Quoted;
+        using privatemounts::Run;
+        const fs::path image = root_ / "disk.img", at = root_ / "disk";
+        fs::create_directories(at);
+        Run("truncate -s 8M " + Quoted(image) + " && mkfs.ext4 -q -F -b 4096 " + Quoted(image));
+        Run("mount -o loop,errors=continue " + Quoted(image) + " " + Quoted(at));
+        Touch(at / "ok" / "prefs.js");
+        Touch(at / "big" / "prefs.js");
+        // An indexed folder of several blocks: its first block of entries is read first, the damaged
+        // second one after it.
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = "an entry with a rather long name " + std::to_string(i);
+            if (i % 10 == 0)
+                Touch(at / "big" / name / "prefs.js");
+            else
+                Touch(at / "big" / name);
+        }
+        for (int i = 0; i < 100; ++i)
+            Touch(at / "files" / ("a file " + std::to_string(i)));
+        Touch(at / "files" / "prefs.js");
+        Run("umount " + Quoted(at));
+        Run("debugfs -w -R 'sif /files/prefs.js mode 0' " + Quoted(image));
+        FILE* bmap = ::popen(("debugfs -R 'bmap /big 2' " + Quoted(image) + " 2>/dev/null").c_str(), "r");
+        long block = -1;
+        if (!bmap || std::fscanf(bmap, "%ld", &block) != 1 || block <= 0)
+            return std::string("no block for big");
+        ::pclose(bmap);
+        {
+            std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
+            disk.seekp(block * 4096);
+            disk << std::string(4096, '\xaa');
+        }
+        Run("mount -o loop,errors=continue " + Quoted(image) + " " + Quoted(at));
+        if (SubfoldersBeforeAFailedRead(at / "big", "an entry", GetParam().bytes) <= 0)
+            return std::string("big gives no subfolder before its damaged block");
+        return Compare(Walk(at, true),
+                       {{"R/", "R/big/", "R/files/", "R/lost+found/", "R/ok/"},
+                        {"R/ok/prefs.js"},
+                        {"R/big/ unreadable: Bad message", "R/files/prefs.js unreadable: Structure needs cleaning"}});
+    });
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Pieces, ::testing::Values(PieceCase{0}, PieceCase{512}, PieceCase{2048}));
 
 namespace {
 
