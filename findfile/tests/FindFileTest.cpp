@@ -202,11 +202,23 @@ TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
               Rooted({D + "/", D + "/d/", D + "/E/", D + "/e/", D + "/\xc3\xa9/", D + "/\xc3\xa9/a/", D + "/e/z/"}));
 }
 
+// The names a branching tree is made of.
+struct BranchNames {
+    const char* label;
+    std::vector<std::string> names;
+};
+std::ostream& operator<<(std::ostream& os, const BranchNames& n)
+{
+    return os << n.label;
+}
+class Branching : public Tree, public ::testing::WithParamInterface<BranchNames> {};
+
 // Branches at every depth of a deep tree: folders queued at different depths are compared through their
 // nearest common folder, however far up it is, and the walk still visits the whole paths in sorted order.
-TEST_F(Tree, SortedOrderHoldsAcrossBranchesAtEveryDepth)
+// Long names that begin alike are told apart only past the first bytes of their keys.
+TEST_P(Branching, SortedOrderHoldsAcrossBranchesAtEveryDepth)
 {
-    const char* names[] = {"a", "A", "ab", "a-b", "a.b", "b", "\xc3\xa9", "e", "_", "z9", "Z10"};
+    const std::vector<std::string>& names = GetParam().names;
     std::vector<std::string> folders{""};
     uint32_t seed = 12345;
     const auto next = [&seed](uint32_t n) {
@@ -217,7 +229,7 @@ TEST_F(Tree, SortedOrderHoldsAcrossBranchesAtEveryDepth)
         // Mostly below one of the last few folders made, so that the tree grows deep and branches all the way.
         const size_t back = std::min<size_t>(folders.size(), i % 5 == 0 ? folders.size() : 4);
         const std::string& parent = folders[folders.size() - 1 - next(static_cast<uint32_t>(back))];
-        const std::string folder = parent + names[next(std::size(names))] + "/";
+        const std::string folder = parent + names[next(static_cast<uint32_t>(names.size()))] + "/";
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             fs::create_directories(root_ / folder);
             folders.push_back(folder);
@@ -245,6 +257,16 @@ TEST_F(Tree, SortedOrderHoldsAcrossBranchesAtEveryDepth)
     f.Execute();
     EXPECT_EQ(Visited(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Branching,
+    ::testing::Values(BranchNames{"Short", {"a", "A", "ab", "a-b", "a.b", "b", "\xc3\xa9", "e", "_", "z9", "Z10"}},
+                      BranchNames{
+                          "LongAlike",
+                          {"backup-2024-01-01", "backup-2024-01-01-a", "Backup-2024-01-01-A", "backup-2024-01-01 b",
+                           "backup-2024-01-011", "backup-2024-01-0", "backup-2024-01-01-\xc3\xa9", "backup_2024_01_01",
+                           "restore-2024-01-01-a", "zzzzzzzzzzzzzzzzzzzzzzzzz"}}),
+    [](const ::testing::TestParamInfo<BranchNames>& info) { return std::string(info.param.label); });
 
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
 {
