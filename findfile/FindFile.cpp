@@ -499,7 +499,9 @@ private:
     {
         const TFolderNode* below = nullptr;
         if (MayCut()) {
-            const auto [u, v] = BelowCommonFolder(a.parent, b.parent);
+            const std::pair<const TFolderNode*, const TFolderNode*> belowCommon = BelowCommonFolder(a.parent, b.parent);
+            const TFolderNode* const u = belowCommon.first;
+            const TFolderNode* const v = belowCommon.second;
             const auto primaries = [&](bool whole) {
                 const Side x = u ? Side::Of(*u, whole) : keyedA(whole);
                 const Side y = v ? Side::Of(*v, whole) : keyedB(whole);
