@@ -3,6 +3,8 @@
 
 #include "FileIO.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,9 +58,9 @@ public:
     using Native = int;
 #endif
     // Takes over the open descriptor.
-    explicit TDirHandle(Native fd) : fd_(fd)
+    explicit TDirHandle(Native fd) : fd_(fd), count_(Counter())
     {
-        ++live_;
+        count_->fetch_add(1, std::memory_order_relaxed);
     }
     // Closes it.
     ~TDirHandle();
@@ -78,15 +80,30 @@ public:
     // a symbolic link or anything but a folder, or could not be opened (`why` then says why).
     static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name,
                                                      TDirError* why = nullptr);
-    // How many are open in this thread, so that a walk can bound the descriptors it keeps.
+    // How many this thread has open, so that a walk can bound the descriptors it keeps: those a thread
+    // opened on its behalf (see CountWith) included, wherever they are closed.
     static int Live()
     {
-        return live_;
+        return Counter()->load(std::memory_order_relaxed);
     }
+    // The count of this thread, for a thread that opens handles on its behalf.
+    static std::atomic<int>* Counter()
+    {
+        return countInto_ ? countInto_ : &live_;
+    }
+    // From now on the handles this thread opens count with `counter` (nullptr: its own again).
+    static void CountWith(std::atomic<int>* counter)
+    {
+        countInto_ = counter;
+    }
+    // How many handles this process may have open at once; SIZE_MAX where the system sets no such limit.
+    static size_t Limit();
 
 private:
     Native fd_;
-    static thread_local int live_;
+    std::atomic<int>* count_;  // the count it was opened into, so that any thread may close it
+    static thread_local std::atomic<int> live_;
+    static thread_local std::atomic<int>* countInto_;
 };
 
 // The entries of one directory, read in one go, in the order the file system gives them. Only what may

@@ -5,20 +5,28 @@
 #include <unicode/uchar.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // ---- the listing of one directory ----
 
-thread_local int TDirHandle::live_ = 0;
-
 TDirHandle::~TDirHandle()
 {
     ::close(fd_);
-    --live_;
+    count_->fetch_sub(1, std::memory_order_relaxed);
+}
+
+size_t TDirHandle::Limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return static_cast<size_t>(limit.rlim_cur);
 }
 
 namespace {

@@ -6,16 +6,21 @@
 
 #include "WinOpen.h"
 
+#include <cstdint>
 #include <cstring>
 
 // ---- the listing of one directory ----
 
-thread_local int TDirHandle::live_ = 0;
-
 TDirHandle::~TDirHandle()
 {
     ::CloseHandle(fd_);
-    --live_;
+    count_->fetch_sub(1, std::memory_order_relaxed);
+}
+
+// A process may hold millions of handles: the walk never runs out of them before the system does.
+size_t TDirHandle::Limit()
+{
+    return SIZE_MAX;
 }
 
 namespace {
