@@ -3,6 +3,7 @@
 #include "DirSearch.h"
 #include "MountTable.h"
 #include "Paths.h"
+#include "ReadAhead.h"
 #include "TextCompare.h"
 
 #include <algorithm>
@@ -25,6 +26,18 @@ int32_t SearchAttr = 0;
 constexpr size_t MaxOpenFolders = 512;
 size_t OpenFolderLimit = MaxOpenFolders;
 
+// A second thread reads folders ahead of the walk once it has visited this many: a small tree is done
+// before a thread would pay for itself. It holds at most ReadAheadSlots folders asked for or read, and
+// is asked for at most ReadAheadSiblings folders after the next one at a time: those asked for when a
+// large subtree comes first wait for the walk's return, and a few per level leave room for the levels
+// below. It runs only while the process may open this many handles more than the walk keeps, so that it
+// never leaves the walk short (each folder held may hold its parent's handle too).
+constexpr size_t ReadAheadAfter = 256;
+constexpr size_t ReadAheadSlots = ReadAheadFolders;
+constexpr size_t ReadAheadSiblings = 4;
+constexpr size_t ReadAheadHandles = 2 * ReadAheadSlots + 64;
+TReadAheadUse ReadAheadUse = TReadAheadUse::WhenItPays;
+
 std::string WithTrailingSeparator(std::string path)
 {
     return IncludeTrailingPathDelimiter(std::move(path));
@@ -35,6 +48,11 @@ std::string WithTrailingSeparator(std::string path)
 void SetOpenFolderLimitForTests(size_t limit)
 {
     OpenFolderLimit = limit == 0 ? MaxOpenFolders : limit;
+}
+
+void SetReadAheadUse(TReadAheadUse use)
+{
+    ReadAheadUse = use;
 }
 
 // The first level (the primary weights) of a name's collation key, which is all that decides most
@@ -181,8 +199,8 @@ public:
 
     // The folder `dir` as reached by the walk, its entries read into `listing`; `failure` says why they could
     // not be, when they could not. The start's read sets `drive`, which every other folder must be on.
-    std::shared_ptr<TFolderNode> Enter(TQueuedDir dir, TDirectory& listing, std::optional<TVolumeId>& drive,
-                                       TDirError& failure)
+    std::shared_ptr<TFolderNode> Enter(TQueuedDir dir, std::shared_ptr<TDirectory>& listing,
+                                       std::optional<TVolumeId>& drive, TDirError& failure)
     {
         auto folder = std::make_shared<TFolderNode>();
         folder->name = std::move(dir.name);
@@ -190,8 +208,8 @@ public:
         folder->parent = std::move(dir.parent);
         if (!folder->parent) {
             folder->path = folder->name;
-            if (Retrying([&] { return listing.Open(folder->name, true); }) == 0)
-                drive = listing.Volume();
+            if (Retrying([&] { return listing->Open(folder->name, true); }) == 0)
+                drive = listing->Volume();
             return folder;
         }
         TFolderNode& parent = *folder->parent;
@@ -210,9 +228,24 @@ public:
         }
         folder->path += folder->name;
         folder->path += PathDelim;
-        if (const auto handle = HandleOf(folder->parent, failure))
-            Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
+        if (const auto handle = HandleOf(folder->parent, failure)) {
+            if (auto read = ahead_ ? ahead_->Take(folder->parent.get(), folder->name) : nullptr)
+                listing = std::move(read);
+            else
+                Retrying([&] { return listing->OpenAt(handle, folder->name.c_str(), &drive.value()); });
+        }
         return folder;
+    }
+
+    // Asks the reader ahead for the folders the walk visits after the next one, once the walk has visited
+    // enough to make a thread worth its start.
+    void ReadAhead(const TWorkList& workList, const TVolumeId& drive);
+
+    // A listing the walk is done with: one read ahead goes back to the reader for its room.
+    void Done(std::shared_ptr<TDirectory> listing)
+    {
+        if (ahead_)
+            ahead_->GiveBack(std::move(listing));
     }
 
     // Runs `open` (which answers a TDirError code) again while it runs out of handles and some can be closed.
@@ -220,7 +253,8 @@ public:
     int Retrying(Open open)
     {
         int code = open();
-        while (code == ERROR_TOO_MANY_OPEN_FILES && CloseSome())
+        // The reader's handles go first, and the reader with them: the walk's are the ones it cannot do without.
+        while (code == ERROR_TOO_MANY_OPEN_FILES && ((ahead_ && ahead_->Stop()) || CloseSome()))
             code = open();
         return code;
     }
@@ -263,6 +297,8 @@ private:
 
     TRecentList<TFolderNode> recent_;
     size_t limit_ = OpenFolderLimit;
+    size_t visited_ = 0;
+    std::unique_ptr<TReadAhead> ahead_;  // once started; stopped and joined when the walk ends
 };
 
 // The directories still to visit, as one list: the folders queued at its front by the current step, then
@@ -328,6 +364,24 @@ public:
     }
 
     bool Empty() const { return !front_ && heap_.empty() && fifo_.empty(); }
+
+    // The folders the walk visits after the next one, as far as the list can tell between steps: the rest
+    // of the first run (the next one's siblings), or of the list in search order. Each is given to
+    // `f(parent, name)` until it answers false.
+    template <typename F>
+    void Upcoming(F f) const
+    {
+        if (!heap_.empty()) {
+            const Run& run = *heap_.front();
+            for (size_t i = run.next + 1; i < run.items.size(); ++i)
+                if (!f(run.items[i].parent, run.SideOf(run.items[i]).name))
+                    return;
+        } else {
+            for (size_t i = 1; i < fifo_.size(); ++i)
+                if (!f(fifo_[i].parent, std::string_view(fifo_[i].name)))
+                    return;
+        }
+    }
 
     // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
@@ -522,6 +576,26 @@ private:
     std::deque<TQueuedDir> fifo_;
 };
 
+void TzkFindFile::TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
+{
+    if (!ahead_) {
+        if (ReadAheadUse == TReadAheadUse::Never || workList.Empty())
+            return;
+        if (ReadAheadUse == TReadAheadUse::WhenItPays &&
+            (++visited_ < ReadAheadAfter || TDirHandle::Limit() < limit_ + ReadAheadHandles))
+            return;
+        ahead_ = std::make_unique<TReadAhead>(drive, ReadAheadSlots);
+    }
+    size_t asked = 0;
+    workList.Upcoming([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
+        if (!ahead_->HasRoom() || ++asked > ReadAheadSiblings)
+            return false;
+        if (parent->handle && !ahead_->Asked(parent.get(), name))
+            ahead_->Ask(parent.get(), parent->handle, name);
+        return true;
+    });
+}
+
 TzkFindFile::TzkFindFile(TComponent* AOwner) : TComponent(AOwner), Files(new TStringList) {}
 
 TzkFindFile::~TzkFindFile()
@@ -604,7 +678,7 @@ void TzkFindFile::ScanTree(const std::string& path)
         // through a link its caller named; a folder found by the walk never is.
         std::shared_ptr<TDirectory> listing = reused;
         TDirError failure;
-        const std::shared_ptr<TFolderNode> folder = openFolders.Enter(std::move(dir), *listing, drive, failure);
+        const std::shared_ptr<TFolderNode> folder = openFolders.Enter(std::move(dir), listing, drive, failure);
         if (failure.Code == 0)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
@@ -619,9 +693,13 @@ void TzkFindFile::ScanTree(const std::string& path)
             ScanDirectory(folder->path, listing, failure);
         }
         reused->Close();
+        if (listing != reused)
+            openFolders.Done(std::move(listing));
         workList.Settle(Sorted);
         if (Aborted)
             break;
+        if (drive)
+            openFolders.ReadAhead(workList, *drive);
     }
 }
 

@@ -32,12 +32,18 @@ namespace {
 // holding its own name, "a/f=123" a file of 123 bytes, "a/f!" a read-only file.
 class Tree : public ::testing::Test {
 protected:
+    // Every walk here reads ahead on a second thread from its first folder on, as a large one does.
     void SetUp() override
     {
         root_ = FreshTestFolder("findfile");
         R = root_.string();
+        SetReadAheadUse(TReadAheadUse::Always);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override
+    {
+        SetReadAheadUse(TReadAheadUse::WhenItPays);
+        fs::remove_all(root_);
+    }
 
     void Make(std::initializer_list<std::string> entries)
     {
@@ -452,7 +458,8 @@ TEST_P(DeepChain, WithSiblingsIsWalkedWholeWithinTheOpenLimit)
     ASSERT_EQ(folders.size(), 141u);
     ASSERT_GT(files.front().size(), 7000u);
 
-    for (bool sorted : {true, false}) {
+    for (const auto& [sorted, readAhead] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+        SetReadAheadUse(readAhead ? TReadAheadUse::Always : TReadAheadUse::Never);
         TzkFindFile f(nullptr);
         f.Directory = R;
         f.Recurse = true;
@@ -482,8 +489,11 @@ TEST_P(DeepChain, WithSiblingsIsWalkedWholeWithinTheOpenLimit)
         // Compared whole, but reported by count: each path is over 7000 bytes.
         EXPECT_TRUE(visited == folders) << visited.size() << " of 141 folders visited, sorted " << sorted;
         EXPECT_TRUE(items == files) << items.size() << " of 71 files listed, sorted " << sorted;
-        if (limit != 0) {  // the kept ones, the start and the folder being listed
-            EXPECT_LE(mostOpen, static_cast<int>(limit) + 2) << "sorted " << sorted;
+        EXPECT_EQ(TDirHandle::Live(), 0) << "sorted " << sorted << ", read ahead " << readAhead;
+        if (limit != 0) {  // the kept ones, the start and the folder being listed, and the reader's
+            const size_t reader = readAhead ? 2 * ReadAheadFolders : 0;
+            EXPECT_LE(mostOpen, static_cast<int>(limit + 2 + reader))
+                << "sorted " << sorted << ", read ahead " << readAhead;
         }
     }
     RemoveDeep(root_ / relative.substr(0, relative.find('/')));
