@@ -10,6 +10,7 @@
 #include <deque>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -26,16 +27,20 @@ int32_t SearchAttr = 0;
 constexpr size_t MaxOpenFolders = 512;
 size_t OpenFolderLimit = MaxOpenFolders;
 
-// A second thread reads folders ahead of the walk once it has visited this many: a small tree is done
-// before a thread would pay for itself. It holds at most ReadAheadSlots folders asked for or read, and
-// is asked for at most ReadAheadSiblings folders after the next one at a time: those asked for when a
-// large subtree comes first wait for the walk's return, and a few per level leave room for the levels
-// below. It runs only while the process may open this many handles more than the walk keeps, so that it
-// never leaves the walk short (each folder held may hold its parent's handle too).
-constexpr size_t ReadAheadAfter = 256;
+// A second thread reads folders ahead of the walk once it has visited this many: its start, and what
+// every system call costs more once a process has two threads, pay only over thousands of folders. It
+// holds at most ReadAheadSlots folders asked for or read, and is asked for at most ReadAheadSiblings
+// folders after the next one at a time: those asked for before a large subtree wait for the walk's
+// return, and a few per level leave room for the levels below. It runs only while the process may open
+// this many handles more than the walk keeps, so that it never leaves the walk short (each folder held
+// may hold its parent's handle too).
+constexpr size_t ReadAheadAfter = 1024;
 constexpr size_t ReadAheadSlots = ReadAheadFolders;
 constexpr size_t ReadAheadSiblings = 4;
 constexpr size_t ReadAheadHandles = 2 * ReadAheadSlots + 64;
+// Room for this many open handles is made before the reader starts: what the walk keeps and the reader holds,
+// with room to spare for a process that has others open.
+constexpr size_t OpenHandlesRoom = 4096;
 TReadAheadUse ReadAheadUse = TReadAheadUse::WhenItPays;
 
 std::string WithTrailingSeparator(std::string path)
@@ -240,6 +245,8 @@ public:
     // Asks the reader ahead for the folders the walk visits after the next one, once the walk has visited
     // enough to make a thread worth its start.
     void ReadAhead(const TWorkList& workList, const TVolumeId& drive);
+    // Whether a reader may start now.
+    bool MayReadAhead();
 
     // A listing the walk is done with: one read ahead goes back to the reader for its room.
     void Done(std::shared_ptr<TDirectory> listing)
@@ -298,6 +305,7 @@ private:
     TRecentList<TFolderNode> recent_;
     size_t limit_ = OpenFolderLimit;
     size_t visited_ = 0;
+    bool mayReadAhead_ = false;
     std::unique_ptr<TReadAhead> ahead_;  // once started; stopped and joined when the walk ends
 };
 
@@ -576,21 +584,42 @@ private:
     std::deque<TQueuedDir> fifo_;
 };
 
+bool TzkFindFile::TOpenFolders::MayReadAhead()
+{
+    switch (ReadAheadUse) {
+    case TReadAheadUse::Never:
+        return false;
+    case TReadAheadUse::Always:
+        return true;
+    case TReadAheadUse::WhenItPays:
+        break;
+    }
+    if (visited_ < ReadAheadAfter) {
+        if (++visited_ < ReadAheadAfter)
+            return false;
+        mayReadAhead_ = std::thread::hardware_concurrency() > 1 && TDirHandle::Limit() >= limit_ + ReadAheadHandles;
+    }
+    return mayReadAhead_;
+}
+
 void TzkFindFile::TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
 {
-    if (!ahead_) {
-        if (ReadAheadUse == TReadAheadUse::Never || workList.Empty())
-            return;
-        if (ReadAheadUse == TReadAheadUse::WhenItPays &&
-            (++visited_ < ReadAheadAfter || TDirHandle::Limit() < limit_ + ReadAheadHandles))
-            return;
-        ahead_ = std::make_unique<TReadAhead>(drive, ReadAheadSlots);
-    }
+    if (!ahead_ && !MayReadAhead())
+        return;
     size_t asked = 0;
     workList.Upcoming([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
-        if (!ahead_->HasRoom() || ++asked > ReadAheadSiblings)
+        if (++asked > ReadAheadSiblings)
             return false;
-        if (parent->handle && !ahead_->Asked(parent.get(), name))
+        if (!parent->handle)
+            return true;
+        // Started with the first folder it can read ahead: down a chain of lone folders it never is.
+        if (!ahead_) {
+            parent->handle->MakeRoomFor(std::min(TDirHandle::Limit(), OpenHandlesRoom));
+            ahead_ = std::make_unique<TReadAhead>(drive, ReadAheadSlots);
+        }
+        if (!ahead_->HasRoom())
+            return false;
+        if (!ahead_->Asked(parent.get(), name))
             ahead_->Ask(parent.get(), parent->handle, name);
         return true;
     });

@@ -9,7 +9,8 @@ namespace {
 // reads such a folder itself, and what waits ahead of it stays small.
 constexpr size_t MostEntriesKept = 4096;
 
-// How long a thread waits for the other before it goes to sleep: about the time of a few reads.
+// How long one thread waits for the other before the reader goes to sleep, or the walk reads the folder
+// itself: about the time of a few reads.
 constexpr std::chrono::microseconds SpinTime(100);
 
 void Relax()
@@ -56,21 +57,48 @@ TReadAhead::TSlot* TReadAhead::Find(const void* parent, std::string_view name) c
     return nullptr;
 }
 
+void TReadAhead::Free(TSlot& slot)
+{
+    if (slot.listing)
+        GiveBack(std::move(slot.listing));
+    slot.handle.reset();
+    slot.parent = nullptr;
+    slot.used = false;
+    slot.state.store(TState::Free);
+    --used_;
+}
+
+bool TReadAhead::HasRoom()
+{
+    if (!Running())
+        return false;
+    if (used_ < slots_.size())
+        return true;
+    for (TSlot& slot : slots_)
+        if (slot.state.load() == TState::Gone)
+            Free(slot);
+    return used_ < slots_.size();
+}
+
 void TReadAhead::Ask(const void* parent, std::shared_ptr<TDirHandle> handle, std::string_view name)
 {
     for (TSlot& slot : slots_) {
-        if (slot.parent)
+        if (slot.used)
             continue;
         slot.parent = parent;
+        slot.used = true;
         slot.name = name;
         slot.handle = std::move(handle);
+        if (spare_.empty()) {
+            slot.listing = std::make_shared<TDirectory>();
+        } else {
+            slot.listing = std::move(spare_.back());
+            spare_.pop_back();
+        }
         slot.order = ++asked_;
         ++used_;
         slot.state.store(TState::Asked);
-        if (readerSleeps_.load()) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            wake_.notify_one();
-        }
+        Wake();
         return;
     }
 }
@@ -80,40 +108,31 @@ std::shared_ptr<TDirectory> TReadAhead::Take(const void* parent, std::string_vie
     TSlot* slot = Find(parent, name);
     if (!slot)
         return nullptr;
-    TState asked = TState::Asked;
-    if (!slot->state.compare_exchange_strong(asked, TState::Free) && asked == TState::Reading)
-        AwaitRead(*slot);
-    // The slot is the walk's again: free, read or failed.
-    std::shared_ptr<TDirectory> listing = std::move(slot->listing);
-    if (slot->state.load() != TState::Read && listing) {
-        GiveBack(std::move(listing));
-        listing = nullptr;
+    TState state = TState::Asked;
+    if (slot->state.compare_exchange_strong(state, TState::Free)) {
+        Free(*slot);  // not begun: the walk reads it now
+        return nullptr;
     }
-    slot->handle.reset();
-    slot->parent = nullptr;
-    slot->state.store(TState::Free);
-    --used_;
+    // One being read is waited for a moment: a read begun ends sooner than one not begun. Past that
+    // moment the walk reads it itself, and the reader lets go of its own read once done with it.
+    if (state == TState::Reading)
+        SpinUntil([&] { return (state = slot->state.load()) != TState::Reading; });
+    if (state == TState::Reading && slot->state.compare_exchange_strong(state, TState::Dropped)) {
+        slot->parent = nullptr;
+        return nullptr;
+    }
+    std::shared_ptr<TDirectory> listing;
+    if (state == TState::Read)
+        listing = std::move(slot->listing);
+    Free(*slot);
     return listing;
-}
-
-void TReadAhead::AwaitRead(const TSlot& slot)
-{
-    const auto read = [&slot] { return slot.state.load() != TState::Reading; };
-    if (SpinUntil(read))
-        return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    walkSleeps_.store(true);
-    done_.wait(lock, read);
-    walkSleeps_.store(false);
 }
 
 void TReadAhead::GiveBack(std::shared_ptr<TDirectory> listing)
 {
     listing->Close();
-    if (listing.use_count() != 1 || listing->Count() > MostEntriesKept)
-        return;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    spare_.push_back(std::move(listing));
+    if (listing.use_count() == 1 && listing->Count() <= MostEntriesKept && spare_.size() < slots_.size())
+        spare_.push_back(std::move(listing));
 }
 
 bool TReadAhead::Stop()
@@ -121,15 +140,13 @@ bool TReadAhead::Stop()
     if (!thread_.joinable())
         return false;
     stop_.store(true);
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        wake_.notify_one();
-    }
+    Wake();
     thread_.join();
     stopped_ = true;
     for (TSlot& slot : slots_) {
         slot.state.store(TState::Free);
         slot.parent = nullptr;
+        slot.used = false;
         slot.handle.reset();
         slot.listing.reset();
     }
@@ -164,44 +181,44 @@ bool TReadAhead::AwaitWork()
                 return true;
         return false;
     };
-    if (!SpinUntil(work)) {
-        std::unique_lock<std::mutex> lock(mutex_);
+    while (!SpinUntil(work)) {
         readerSleeps_.store(true);
-        wake_.wait(lock, work);
+        const uint32_t seen = wakes_.load();
+        if (!work())
+            wakes_.wait(seen);
         readerSleeps_.store(false);
     }
     return !stop_.load();
 }
 
-std::shared_ptr<TDirectory> TReadAhead::SpareListing()
+void TReadAhead::Wake()
 {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.empty())
-        return std::make_shared<TDirectory>();
-    std::shared_ptr<TDirectory> listing = std::move(spare_.back());
-    spare_.pop_back();
-    return listing;
+    // Seen by the reader before it sleeps, or it sleeps no more: its sleep ends when the count changes.
+    wakes_.fetch_add(1);
+    if (readerSleeps_.load())
+        wakes_.notify_one();
 }
 
 void TReadAhead::Read(TSlot& slot)
 {
-    std::shared_ptr<TDirectory> listing = SpareListing();
-    const int code = listing->OpenAt(slot.handle, slot.name.c_str(), &drive_);
-    const bool kept = code == 0 && listing->Count() <= MostEntriesKept;
-    if (!kept)
-        listing->Close();
+    TDirectory& listing = *slot.listing;
+    const int code = listing.OpenAt(slot.handle, slot.name.c_str(), &drive_);
+    const bool kept = code == 0 && listing.Count() <= MostEntriesKept;
     slot.handle.reset();
-    slot.listing = std::move(listing);
     if (code == ERROR_TOO_MANY_OPEN_FILES) {
         // The walk needs the handles more: it reads the rest itself.
         stop_.store(true);
         stopped_.store(true);
     }
-    slot.state.store(kept ? TState::Read : TState::Failed);
-    if (walkSleeps_.load()) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        done_.notify_all();
-    }
+    TState reading = TState::Reading;
+    if (kept && slot.state.compare_exchange_strong(reading, TState::Read))
+        return;
+    listing.Close();
+    if (code == 0 && !kept)
+        slot.listing = std::make_shared<TDirectory>();  // its room goes now, not when the walk comes to it
+    reading = TState::Reading;
+    if (!slot.state.compare_exchange_strong(reading, TState::Failed))
+        slot.state.store(TState::Gone);  // the walk gave up on it: the slot is its to free again
 }
 
 void TReadAhead::Run()

@@ -98,6 +98,10 @@ public:
     }
     // How many handles this process may have open at once; SIZE_MAX where the system sets no such limit.
     static size_t Limit();
+    // Makes room at once for `count` handles open at a time. The system's table of a process's handles
+    // grows as they are opened, and once threads share it each growth waits for every processor (for
+    // milliseconds): a walk that starts a thread grows it first.
+    void MakeRoomFor(size_t count) const;
 
 private:
     Native fd_;

@@ -4,7 +4,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -19,6 +21,14 @@ TDirHandle::~TDirHandle()
 {
     ::close(fd_);
     count_->fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TDirHandle::MakeRoomFor(size_t count) const
+{
+    // A copy numbered count - 1 makes the table that long; closed at once, it leaves the room behind.
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, static_cast<int>(std::min<size_t>(count, INT_MAX) - 1));
+    if (copy >= 0)
+        ::close(copy);
 }
 
 size_t TDirHandle::Limit()

@@ -17,6 +17,9 @@ TDirHandle::~TDirHandle()
     count_->fetch_sub(1, std::memory_order_relaxed);
 }
 
+// A process's handles are not numbered from the lowest free one up: there is no table to make room in.
+void TDirHandle::MakeRoomFor(size_t) const {}
+
 // A process may hold millions of handles: the walk never runs out of them before the system does.
 size_t TDirHandle::Limit()
 {
