@@ -7,7 +7,7 @@ namespace {
 
 // A listing of more entries is dropped once read rather than held until the walk comes to it: the walk
 // reads such a folder itself, and what waits ahead of it stays small.
-constexpr size_t MostEntriesKept = 4096;
+constexpr size_t MostEntriesKept = 1024;
 
 // How long one thread waits for the other before the reader goes to sleep, or the walk reads the folder
 // itself: about the time of a few reads.
@@ -95,7 +95,7 @@ void TReadAhead::Ask(const void* parent, std::shared_ptr<TDirHandle> handle, std
             slot.listing = std::move(spare_.back());
             spare_.pop_back();
         }
-        slot.order = ++asked_;
+        slot.order.store(++asked_, std::memory_order_relaxed);
         ++used_;
         slot.state.store(TState::Asked);
         Wake();
@@ -160,7 +160,8 @@ TReadAhead::TSlot* TReadAhead::Claim()
     for (;;) {
         TSlot* next = nullptr;
         for (TSlot& slot : slots_)
-            if (slot.state.load() == TState::Asked && (!next || slot.order < next->order))
+            if (slot.state.load() == TState::Asked &&
+                (!next || slot.order.load(std::memory_order_relaxed) < next->order.load(std::memory_order_relaxed)))
                 next = &slot;
         if (!next)
             return nullptr;

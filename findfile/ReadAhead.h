@@ -15,10 +15,10 @@
 // Reads the folders a walk asks for, each by the call the walk itself makes (opened by its parent's handle,
 // no link followed, checked to be on the walk's drive), and hands each listing read in full to the walk
 // when it comes to that folder. A listing that failed in any way is dropped: the walk reads that folder
-// itself, so that what it reports is its own. The walk never waits for it: a folder not read yet, or
-// being read just then, is the walk's to read, and what the reader makes of it is thrown away. At most a
-// few folders are asked for at once, and a listing of many entries is not kept, so that what is read
-// ahead holds few handles and little memory. All but the reading is the walk's thread's: it asks, takes
+// itself, so that what it reports is its own. The walk never waits long for it: a folder not read yet is
+// the walk's to read, one being read is waited for a moment, and past it read by the walk too, what the
+// reader makes of it thrown away. At most a few folders are asked for at once, and a listing of many
+// entries is not kept, so that what is read ahead holds few handles and little memory. All but the reading is the walk's thread's: it asks, takes
 // and stops; handles opened here count with its own.
 class TReadAhead {
 public:
@@ -55,7 +55,9 @@ private:
         const void* parent = nullptr;
         bool used = false;
         std::string name;
-        uint64_t order = 0;                   // when it was asked for: the oldest is read first
+        // When it was asked for: the oldest is read first. The reader compares it before it claims the
+        // slot, while the walk may be asking for another folder in it.
+        std::atomic<uint64_t> order{0};
         std::shared_ptr<TDirHandle> handle;   // the parent's, until the reader is done with it
         std::shared_ptr<TDirectory> listing;  // read into by the reader, the walk's once read
     };
