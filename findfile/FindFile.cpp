@@ -10,8 +10,8 @@
 #include <deque>
 #include <iterator>
 #include <optional>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>

@@ -5,8 +5,8 @@
 
 namespace {
 
-// A listing of more entries is dropped once read rather than held until the walk comes to it: the walk
-// reads such a folder itself, and what waits ahead of it stays small.
+// A folder of more entries is not read ahead (its read stops there): the walk reads it itself, and what
+// waits ahead of it stays small.
 constexpr size_t MostEntriesKept = 1024;
 
 // How long one thread waits for the other before the reader goes to sleep, or the walk reads the folder
@@ -203,8 +203,8 @@ void TReadAhead::Wake()
 void TReadAhead::Read(TSlot& slot)
 {
     TDirectory& listing = *slot.listing;
+    listing.ReadAtMost(MostEntriesKept);
     const int code = listing.OpenAt(slot.handle, slot.name.c_str(), &drive_);
-    const bool kept = code == 0 && listing.Count() <= MostEntriesKept;
     slot.handle.reset();
     if (code == ERROR_TOO_MANY_OPEN_FILES) {
         // The walk needs the handles more: it reads the rest itself.
@@ -212,11 +212,9 @@ void TReadAhead::Read(TSlot& slot)
         stopped_.store(true);
     }
     TState reading = TState::Reading;
-    if (kept && slot.state.compare_exchange_strong(reading, TState::Read))
+    if (code == 0 && slot.state.compare_exchange_strong(reading, TState::Read))
         return;
     listing.Close();
-    if (code == 0 && !kept)
-        slot.listing = std::make_shared<TDirectory>();  // its room goes now, not when the walk comes to it
     reading = TState::Reading;
     if (!slot.state.compare_exchange_strong(reading, TState::Failed))
         slot.state.store(TState::Gone);  // the walk gave up on it: the slot is its to free again

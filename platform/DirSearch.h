@@ -127,6 +127,10 @@ public:
     // The same for the entry `name` of an open directory, never through a symbolic link. With `drive`, a
     // folder that is on another volume (a file system mounted there) is closed unread: ERROR_NOT_SAME_DEVICE.
     int OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive = nullptr);
+    // From the next Open or OpenAt on, a directory of more than `entries` entries fails unread
+    // (ERROR_READ_FAULT) once that many are read, so that a listing read only in case it is needed holds
+    // little memory whatever the folder.
+    void ReadAtMost(size_t entries) { mostEntries_ = entries; }
     // Lets go of the open directory (a handle shared with a walk stays open there); the entries stay
     // readable by name, and their room is reused by the next Open or OpenAt.
     void Close();
@@ -173,6 +177,7 @@ private:
 #endif
 
     std::shared_ptr<TDirHandle> handle_;
+    size_t mostEntries_ = SIZE_MAX;
     TDirError error_;
     std::vector<TUnexamined> unexamined_;
     std::vector<char> names_;           // every name, each followed by a zero byte

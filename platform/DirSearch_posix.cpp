@@ -225,6 +225,10 @@ int TDirectory::Read(int fd)
             offsets_.push_back(static_cast<uint32_t>(names_.size()));
             types_.push_back(d->d_type);
         }
+        if (types_.size() > mostEntries_) {
+            Fail({ERROR_READ_FAULT, "more entries than asked for"});
+            return error_.Code;
+        }
     }
     return 0;
 }

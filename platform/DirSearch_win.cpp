@@ -225,6 +225,11 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
         types_.push_back(isDir ? 1 : 0);
         attrs_.push_back(static_cast<int>(data.dwFileAttributes & ListedBits));
         sizes_.push_back(isDir ? 0 : data.nFileSizeLow);
+        if (types_.size() > mostEntries_) {
+            ::FindClose(find);
+            Fail({ERROR_READ_FAULT, "more entries than asked for"});
+            return error_.Code;
+        }
     } while (::FindNextFileW(find, &data));
     const DWORD err = ::GetLastError();
     ::FindClose(find);
