@@ -34,7 +34,7 @@ size_t OpenFolderLimit = MaxOpenFolders;
 // return, and a few per level leave room for the levels below. It runs only while the process may open
 // this many handles more than the walk keeps, so that it never leaves the walk short (each folder held
 // may hold its parent's handle too).
-constexpr size_t ReadAheadAfter = 1024;
+constexpr size_t ReadAheadAfter = 4096;
 constexpr size_t ReadAheadSlots = ReadAheadFolders;
 constexpr size_t ReadAheadSiblings = 4;
 constexpr size_t ReadAheadHandles = 2 * ReadAheadSlots + 64;
