@@ -1,9 +1,11 @@
 // Runs the finder once over a folder with the main window's settings and handlers' work, for bench/run.
 // Usage: findfile_bench DIRECTORY [--list|--visits]   (--list prints every path found, one per line;
-// --visits every folder visited, in order, then the paths found)
+// --visits every folder visited, in order, then the paths found). READ_AHEAD=0 in the environment keeps
+// the walk on one thread, to measure what the second one gains.
 #include "FindFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DIRECTORY [--list]\n", argv[0]);
         return 2;
     }
+    if (const char* readAhead = std::getenv("READ_AHEAD"); readAhead && std::strcmp(readAhead, "0") == 0)
+        SetReadAheadUse(TReadAheadUse::Never);
     TzkFindFile finder(nullptr);
     finder.Attributes = {ffHidden, ffSysFile};
     finder.Filter = "prefs.js";

@@ -3,6 +3,7 @@
 #include "DirSearch.h"
 #include "MountTable.h"
 #include "Paths.h"
+#include "ReadAhead.h"
 #include "TextCompare.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -25,6 +27,22 @@ int32_t SearchAttr = 0;
 constexpr size_t MaxOpenFolders = 512;
 size_t OpenFolderLimit = MaxOpenFolders;
 
+// A second thread reads folders ahead of the walk once it has visited this many: its start, and what
+// every system call costs more once a process has two threads, pay only over thousands of folders. It
+// holds at most ReadAheadSlots folders asked for or read, and is asked for at most ReadAheadSiblings
+// folders after the next one at a time: those asked for before a large subtree wait for the walk's
+// return, and a few per level leave room for the levels below. It runs only while the process may open
+// this many handles more than the walk keeps, so that it never leaves the walk short (each folder held
+// may hold its parent's handle too).
+constexpr size_t ReadAheadAfter = 4096;
+constexpr size_t ReadAheadSlots = ReadAheadFolders;
+constexpr size_t ReadAheadSiblings = 4;
+constexpr size_t ReadAheadHandles = 2 * ReadAheadSlots + 64;
+// Room for this many open handles is made before the reader starts: what the walk keeps and the reader holds,
+// with room to spare for a process that has others open.
+constexpr size_t OpenHandlesRoom = 4096;
+TReadAheadUse ReadAheadUse = TReadAheadUse::WhenItPays;
+
 std::string WithTrailingSeparator(std::string path)
 {
     return IncludeTrailingPathDelimiter(std::move(path));
@@ -35,6 +53,11 @@ std::string WithTrailingSeparator(std::string path)
 void SetOpenFolderLimitForTests(size_t limit)
 {
     OpenFolderLimit = limit == 0 ? MaxOpenFolders : limit;
+}
+
+void SetReadAheadUse(TReadAheadUse use)
+{
+    ReadAheadUse = use;
 }
 
 // The first level (the primary weights) of a name's collation key, which is all that decides most
@@ -229,8 +252,8 @@ public:
 
     // The folder `dir` as reached by the walk, its entries read into `listing`; `failure` says why they could
     // not be, when they could not. The start's read sets `drive`, which every other folder must be on.
-    std::shared_ptr<TFolderNode> Enter(TQueuedDir dir, TDirectory& listing, std::optional<TVolumeId>& drive,
-                                       TDirError& failure)
+    std::shared_ptr<TFolderNode> Enter(TQueuedDir dir, std::shared_ptr<TDirectory>& listing,
+                                       std::optional<TVolumeId>& drive, TDirError& failure)
     {
         auto folder = std::make_shared<TFolderNode>();
         folder->name = std::move(dir.name);
@@ -240,8 +263,8 @@ public:
         if (!folder->parent) {
             folder->pathSize = folder->name.size();
             path_.Enter(*folder);
-            if (Retrying([&] { return listing.Open(folder->name, true); }) == 0)
-                drive = listing.Volume();
+            if (Retrying([&] { return listing->Open(folder->name, true); }) == 0)
+                drive = listing->Volume();
             return folder;
         }
         TFolderNode& parent = *folder->parent;
@@ -250,20 +273,43 @@ public:
         const TFolderNode* j = parent.jump;
         folder->jump = j && j->jump && parent.depth - j->depth == j->depth - j->jump->depth ? j->jump : &parent;
         path_.Enter(*folder);
-        if (const auto handle = HandleOf(folder->parent, failure))
-            Retrying([&] { return listing.OpenAt(handle, folder->name.c_str(), &drive.value()); });
+        // A folder read ahead is taken whatever happens, so that its place is free again; its listing
+        // serves only where the walk could have read the folder itself.
+        std::shared_ptr<TDirectory> read = ahead_ ? ahead_->Take(folder->parent->serial, folder->name) : nullptr;
+        if (const auto handle = HandleOf(folder->parent, failure)) {
+            if (read)
+                listing = std::move(read);
+            else
+                Retrying([&] { return listing->OpenAt(handle, folder->name.c_str(), &drive.value()); });
+        } else if (read) {
+            Done(std::move(read));
+        }
         return folder;
     }
 
     // The path of the folder entered last, ending in the separator.
     const std::string& Path() const { return path_.Text(); }
 
+    // Asks the reader ahead for the folders the walk visits after the next one, once the walk has visited
+    // enough to make a thread worth its start.
+    void ReadAhead(const TWorkList& workList, const TVolumeId& drive);
+    // Whether a reader may start now.
+    bool MayReadAhead();
+
+    // A listing the walk is done with: one read ahead goes back to the reader for its room.
+    void Done(std::shared_ptr<TDirectory> listing)
+    {
+        if (ahead_)
+            ahead_->GiveBack(std::move(listing));
+    }
+
     // Runs `open` (which answers a TDirError code) again while it runs out of handles and some can be closed.
     template <typename Open>
     int Retrying(Open open)
     {
         int code = open();
-        while (code == ERROR_TOO_MANY_OPEN_FILES && CloseSome())
+        // The reader's handles go first, and the reader with them: the walk's are the ones it cannot do without.
+        while (code == ERROR_TOO_MANY_OPEN_FILES && ((ahead_ && ahead_->Stop()) || CloseSome()))
             code = open();
         return code;
     }
@@ -308,6 +354,9 @@ private:
     size_t limit_ = OpenFolderLimit;
     uint64_t entered_ = 0;
     TCurrentPath<TFolderNode> path_;
+    size_t visited_ = 0;
+    bool mayReadAhead_ = false;
+    std::unique_ptr<TReadAhead> ahead_;  // once started; stopped and joined when the walk ends
 };
 
 // The directories still to visit, as one list: the folders queued at its front by the current step, then
@@ -390,6 +439,21 @@ public:
 
     bool Empty() const { return !front_ && pieces_.empty() && heap_.empty() && fifo_.empty(); }
 
+    // The folders the walk visits after the next one, as far as the list can tell between steps: the rest
+    // of the first run (the next one's siblings), or of the list in search order. Each is given to
+    // `f(parent, name)` until it answers false.
+    template <typename F>
+    void Upcoming(F f) const
+    {
+        if (!heap_.empty()) {
+            heap_.front()->AfterHead(f);
+        } else {
+            for (size_t i = 1; i < fifo_.size(); ++i)
+                if (!f(fifo_[i].parent, std::string_view(fifo_[i].name)))
+                    return;
+        }
+    }
+
     // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
     {
@@ -463,6 +527,24 @@ private:
                 headKeyed = true;
             }
             return {parent.get(), Head(), headKey, headKey.size(), headWhole};
+        }
+        // Calls f(parent, name) for the items after the first, in their order, while it answers true.
+        template <typename F>
+        void AfterHead(F f) const
+        {
+            if (!keyed.empty()) {
+                for (size_t i = next + 1; i < count; ++i)
+                    if (!f(parent, std::string_view(text).substr(keyed[i].name, keyed[i].nameSize)))
+                        return;
+                return;
+            }
+            size_t at = this->at + Head().size() + 1;
+            for (size_t i = next + 1; i < count; ++i) {
+                const std::string_view name = text.c_str() + at;
+                if (!f(parent, name))
+                    return;
+                at += name.size() + 1;
+            }
         }
         // The first item as a queued directory, taken off the run.
         TQueuedDir Take()
@@ -708,6 +790,47 @@ private:
     std::deque<TQueuedDir> fifo_;
 };
 
+bool TzkFindFile::TOpenFolders::MayReadAhead()
+{
+    switch (ReadAheadUse) {
+    case TReadAheadUse::Never:
+        return false;
+    case TReadAheadUse::Always:
+        return true;
+    case TReadAheadUse::WhenItPays:
+        break;
+    }
+    if (visited_ < ReadAheadAfter) {
+        if (++visited_ < ReadAheadAfter)
+            return false;
+        mayReadAhead_ = std::thread::hardware_concurrency() > 1 && TDirHandle::Limit() >= limit_ + ReadAheadHandles;
+    }
+    return mayReadAhead_;
+}
+
+void TzkFindFile::TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
+{
+    if (!ahead_ && !MayReadAhead())
+        return;
+    size_t asked = 0;
+    workList.Upcoming([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
+        if (++asked > ReadAheadSiblings)
+            return false;
+        if (!parent->handle)
+            return true;
+        // Started with the first folder it can read ahead: down a chain of lone folders it never is.
+        if (!ahead_) {
+            parent->handle->MakeRoomFor(std::min(TDirHandle::Limit(), OpenHandlesRoom));
+            ahead_ = std::make_unique<TReadAhead>(drive, ReadAheadSlots);
+        }
+        if (!ahead_->HasRoom())
+            return false;
+        if (!ahead_->Asked(parent->serial, name))
+            ahead_->Ask(parent->serial, parent->handle, name);
+        return true;
+    });
+}
+
 TzkFindFile::TzkFindFile(TComponent* AOwner) : TComponent(AOwner), Files(new TStringList) {}
 
 TzkFindFile::~TzkFindFile()
@@ -817,7 +940,7 @@ void TzkFindFile::ScanTree(const std::string& path)
         // through a link its caller named; a folder found by the walk never is.
         std::shared_ptr<TDirectory> listing = reused;
         TDirError failure;
-        const std::shared_ptr<TFolderNode> folder = openFolders.Enter(std::move(dir), *listing, drive, failure);
+        const std::shared_ptr<TFolderNode> folder = openFolders.Enter(std::move(dir), listing, drive, failure);
         if (failure.Code == 0)
             failure = listing->Error();
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
@@ -831,9 +954,13 @@ void TzkFindFile::ScanTree(const std::string& path)
             ScanFolder(workList, openFolders.Path(), folder, listing, failure, sorted);
         }
         reused->Close();
+        if (listing != reused)
+            openFolders.Done(std::move(listing));
         workList.Settle(Sorted);
         if (Aborted)
             break;
+        if (drive)
+            openFolders.ReadAhead(workList, *drive);
     }
 }
 

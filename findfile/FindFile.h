@@ -63,6 +63,14 @@ void SetOpenFolderLimitForTests(size_t limit);
 // (at least 512), so that a small folder can exercise what a large one needs; 0 restores the default.
 void SetListingPieceForTests(size_t bytes);
 
+// Whether a walk reads folders ahead of itself on a second thread: WhenItPays (the default) once it has
+// visited enough folders and the process may open handles enough besides the walk's; Always from the
+// first folder on, whatever the limit on open files (for tests); Never (to measure what it gains).
+enum class TReadAheadUse { WhenItPays, Always, Never };
+void SetReadAheadUse(TReadAheadUse use);
+// At most this many folders are read ahead at a time, each holding its handle and perhaps its parent's.
+constexpr size_t ReadAheadFolders = 32;
+
 // Lists the entries of one folder, or of a whole tree, whose names match Filter and whose attributes pass
 // the filter, into Files. A tree is walked through open folders: no link is followed below Directory.
 class TzkFindFile : public TComponent {

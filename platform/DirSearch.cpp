@@ -4,10 +4,14 @@
 
 #include "Paths.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+
+thread_local std::atomic<int> TDirHandle::live_{0};
+thread_local std::atomic<int>* TDirHandle::countInto_ = nullptr;
 
 // ---- FindFirst / FindNext / FindClose ----
 

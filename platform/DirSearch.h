@@ -3,6 +3,8 @@
 
 #include "FileIO.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,9 +58,9 @@ public:
     using Native = int;
 #endif
     // Takes over the open descriptor.
-    explicit TDirHandle(Native fd) : fd_(fd)
+    explicit TDirHandle(Native fd) : fd_(fd), count_(Counter())
     {
-        ++live_;
+        count_->fetch_add(1, std::memory_order_relaxed);
     }
     // Closes it.
     ~TDirHandle();
@@ -78,15 +80,34 @@ public:
     // a symbolic link or anything but a folder, or could not be opened (`why` then says why).
     static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name,
                                                      TDirError* why = nullptr);
-    // How many are open in this thread, so that a walk can bound the descriptors it keeps.
+    // How many this thread has open, so that a walk can bound the descriptors it keeps: those a thread
+    // opened on its behalf (see CountWith) included, wherever they are closed.
     static int Live()
     {
-        return live_;
+        return Counter()->load(std::memory_order_relaxed);
     }
+    // The count of this thread, for a thread that opens handles on its behalf.
+    static std::atomic<int>* Counter()
+    {
+        return countInto_ ? countInto_ : &live_;
+    }
+    // From now on the handles this thread opens count with `counter` (nullptr: its own again).
+    static void CountWith(std::atomic<int>* counter)
+    {
+        countInto_ = counter;
+    }
+    // How many handles this process may have open at once; SIZE_MAX where the system sets no such limit.
+    static size_t Limit();
+    // Makes room at once for `count` handles open at a time. The system's table of a process's handles
+    // grows as they are opened, and once threads share it each growth waits for every processor (for
+    // milliseconds): a walk that starts a thread grows it first.
+    void MakeRoomFor(size_t count) const;
 
 private:
     Native fd_;
-    static thread_local int live_;
+    std::atomic<int>* count_;  // the count it was opened into, so that any thread may close it
+    static thread_local std::atomic<int> live_;
+    static thread_local std::atomic<int>* countInto_;
 };
 
 // The entries of one directory, read in one go (or piece by piece, see ReadInPieces), in the order the file
@@ -107,6 +128,10 @@ public:
     // The same for the entry `name` of an open directory, never through a symbolic link. With `drive`, a
     // folder that is on another volume (a file system mounted there) is closed unread: ERROR_NOT_SAME_DEVICE.
     int OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive = nullptr);
+    // From the next Open or OpenAt on, a directory of more than `entries` entries fails unread
+    // (ERROR_READ_FAULT) once that many are read, so that a listing read only in case it is needed holds
+    // little memory whatever the folder.
+    void ReadAtMost(size_t entries) { mostEntries_ = entries; }
     // Lets go of the open directory (a handle shared with a walk stays open there); the entries stay
     // readable by name, and their room is reused by the next Open or OpenAt.
     void Close();
@@ -166,6 +191,7 @@ private:
 #endif
 
     std::shared_ptr<TDirHandle> handle_;
+    size_t mostEntries_ = SIZE_MAX;
     TDirError error_;
     std::vector<TUnexamined> unexamined_;
     std::vector<char> names_;           // every name, each followed by a zero byte

@@ -4,22 +4,40 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // ---- the listing of one directory ----
 
-thread_local int TDirHandle::live_ = 0;
-
 TDirHandle::~TDirHandle()
 {
     ::close(fd_);
-    --live_;
+    count_->fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TDirHandle::MakeRoomFor(size_t count) const
+{
+    // A copy numbered count - 1 makes the table that long; closed at once, it leaves the room behind.
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, static_cast<int>(std::min<size_t>(count, INT_MAX) - 1));
+    if (copy >= 0)
+        ::close(copy);
+}
+
+size_t TDirHandle::Limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return static_cast<size_t>(limit.rlim_cur);
 }
 
 namespace {
@@ -190,6 +208,10 @@ int TDirectory::Read(int fd)
     // One buffer per thread: the walk reads directory after directory.
     thread_local std::vector<char> buf(1 << 16);
     while (ReadMore(buf.data(), buf.size())) {
+        if (types_.size() > mostEntries_) {
+            Fail({ERROR_READ_FAULT, "more entries than asked for"});
+            return error_.Code;
+        }
     }
     return error_.Code;
 }

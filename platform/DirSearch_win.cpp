@@ -6,16 +6,24 @@
 
 #include "WinOpen.h"
 
+#include <cstdint>
 #include <cstring>
 
 // ---- the listing of one directory ----
 
-thread_local int TDirHandle::live_ = 0;
-
 TDirHandle::~TDirHandle()
 {
     ::CloseHandle(fd_);
-    --live_;
+    count_->fetch_sub(1, std::memory_order_relaxed);
+}
+
+// A process's handles are not numbered from the lowest free one up: there is no table to make room in.
+void TDirHandle::MakeRoomFor(size_t) const {}
+
+// A process may hold millions of handles: the walk never runs out of them before the system does.
+size_t TDirHandle::Limit()
+{
+    return SIZE_MAX;
 }
 
 namespace {
@@ -217,6 +225,11 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
         types_.push_back(isDir ? 1 : 0);
         attrs_.push_back(static_cast<int>(data.dwFileAttributes & ListedBits));
         sizes_.push_back(isDir ? 0 : data.nFileSizeLow);
+        if (types_.size() > mostEntries_) {
+            ::FindClose(find);
+            Fail({ERROR_READ_FAULT, "more entries than asked for"});
+            return error_.Code;
+        }
     } while (::FindNextFileW(find, &data));
     const DWORD err = ::GetLastError();
     ::FindClose(find);

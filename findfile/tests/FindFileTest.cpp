@@ -32,12 +32,18 @@ namespace {
 // holding its own name, "a/f=123" a file of 123 bytes, "a/f!" a read-only file.
 class Tree : public ::testing::Test {
 protected:
+    // Every walk here reads ahead on a second thread from its first folder on, as a large one does.
     void SetUp() override
     {
         root_ = FreshTestFolder("findfile");
         R = root_.string();
+        SetReadAheadUse(TReadAheadUse::Always);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override
+    {
+        SetReadAheadUse(TReadAheadUse::WhenItPays);
+        fs::remove_all(root_);
+    }
 
     void Make(std::initializer_list<std::string> entries)
     {
@@ -588,7 +594,8 @@ TEST_P(DeepChain, WithSiblingsIsWalkedWholeWithinTheOpenLimit)
     ASSERT_EQ(folders.size(), 141u);
     ASSERT_GT(files.front().size(), 7000u);
 
-    for (bool sorted : {true, false}) {
+    for (const auto& [sorted, readAhead] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+        SetReadAheadUse(readAhead ? TReadAheadUse::Always : TReadAheadUse::Never);
         TzkFindFile f(nullptr);
         f.Directory = R;
         f.Recurse = true;
@@ -618,8 +625,11 @@ TEST_P(DeepChain, WithSiblingsIsWalkedWholeWithinTheOpenLimit)
         // Compared whole, but reported by count: each path is over 7000 bytes.
         EXPECT_TRUE(visited == folders) << visited.size() << " of 141 folders visited, sorted " << sorted;
         EXPECT_TRUE(items == files) << items.size() << " of 71 files listed, sorted " << sorted;
-        if (limit != 0) {  // the kept ones, the start and the folder being listed
-            EXPECT_LE(mostOpen, static_cast<int>(limit) + 2) << "sorted " << sorted;
+        EXPECT_EQ(TDirHandle::Live(), 0) << "sorted " << sorted << ", read ahead " << readAhead;
+        if (limit != 0) {  // the kept ones, the start and the folder being listed, and the reader's
+            const size_t reader = readAhead ? 2 * ReadAheadFolders : 0;
+            EXPECT_LE(mostOpen, static_cast<int>(limit + 2 + reader))
+                << "sorted " << sorted << ", read ahead " << readAhead;
         }
     }
     RemoveDeep(root_ / relative.substr(0, relative.find('/')));
@@ -1114,9 +1124,10 @@ std::string Show(const Outcome& o)
     return s;
 }
 
-// Runs the finder over `root` with the main window's settings, `duringStart` called from the start
-// folder's OnNewPath (its subfolders are queued by then).
-Outcome Walk(const fs::path& root, bool sorted, const std::function<void()>& duringStart = {})
+// Runs the finder over `root` with the main window's settings, `duringStart` called from the OnNewPath
+// of the start folder (its subfolders are queued by then), or of the folder `at` ("R/a/").
+Outcome Walk(const fs::path& root, bool sorted, const std::function<void()>& duringStart = {},
+             const std::string& at = "R/")
 {
     const std::string R = root.string();
     const auto relative = [&](const std::string& p) { return "R" + p.substr(R.size()); };
@@ -1130,7 +1141,7 @@ Outcome Walk(const fs::path& root, bool sorted, const std::function<void()>& dur
     f.StrictRO = true;
     f.OnNewPath = [&](TObject*, const std::string& p, bool&) {
         o.visited.push_back(relative(p));
-        if (p == R + "/" && duringStart)
+        if (relative(p) == at && duringStart)
             duringStart();
     };
     f.OnSkipPath = [&](TObject* sender, const std::string& p, TSkipKind kind, const std::string& reason) {
@@ -1239,6 +1250,124 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {{"R/", "R/x/", "R/y/"}, {"R/x/prefs.js"}, {"R/x/m/ other drive: not on the searched drive"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the folders read ahead ----
+
+// A folder read ahead on the second thread and changed before the walk comes to it: the walk uses what
+// was read (as good as a listing read a moment later, through the same open folder), or reads it again
+// itself; whatever it does, no link is followed and nothing of another drive is listed.
+struct ChangedCase {
+    const char* name;
+    std::function<void(const fs::path&)> change;  // from the OnNewPath of R/a/, once b has been read ahead
+    std::vector<Outcome> allowed;                 // what the reader's listing gives, what the walk's own gives
+    friend void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChangedAfterReadAhead : public Tree, public ::testing::WithParamInterface<ChangedCase> {};
+
+TEST_P(ChangedAfterReadAhead, NoLinkFollowedNorOtherDriveListed)
+{
+    if (const std::string why = WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const ChangedCase& c = GetParam();
+    Make({"a/prefs.js", "b/prefs.js", "b/under/prefs.js", "c/prefs.js", "z/linked/prefs.js"});
+    const std::string failure = InPrivateMounts([&] {
+        const Outcome o = Walk(
+            root_, true,
+            [&] {
+                // The start's step asked for b and c: long enough for the reader to have read them.
+                ::usleep(100 * 1000);
+                c.change(root_);
+            },
+            "R/a/");
+        if (std::find(c.allowed.begin(), c.allowed.end(), o) != c.allowed.end())
+            return std::string();
+        std::string s = "got\n" + Show(o);
+        for (const Outcome& allowed : c.allowed)
+            s += "or expected\n" + Show(allowed);
+        return s;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedAfterReadAhead,
+    ::testing::Values(
+        // b moved away and a link to z put in its place.
+        ChangedCase{"swappedForALink",
+                    [](const fs::path& root) {
+                        fs::rename(root / "b", root / "b-moved");
+                        fs::create_directory_symlink(root / "z", root / "b");
+                    },
+                    {{{"R/", "R/a/", "R/b/", "R/b/under/", "R/c/", "R/z/", "R/z/linked/"},
+                      {"R/a/prefs.js", "R/b/prefs.js", "R/b/under/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                      {}},
+                     {{"R/", "R/a/", "R/b/", "R/c/", "R/z/", "R/z/linked/"},
+                      {"R/a/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                      {}}}},
+        // Another drive mounted over b: what was read ahead is the folder below the mount.
+        ChangedCase{"mountedOver",
+                    [](const fs::path& root) {
+                        privatemounts::MountTmpfs(root / "b");
+                        Touch(root / "b" / "prefs.js");
+                        Touch(root / "b" / "mounted" / "prefs.js");
+                    },
+                    {{{"R/", "R/a/", "R/b/", "R/b/under/", "R/c/", "R/z/", "R/z/linked/"},
+                      {"R/a/prefs.js", "R/b/prefs.js", "R/b/under/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                      {}},
+                     {{"R/", "R/a/", "R/c/", "R/z/", "R/z/linked/"},
+                      {"R/a/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                      {"R/b/ other drive: not on the searched drive"}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// However a run ends, it raises nothing after its end, and every folder the reader opened is closed
+// by the time Execute returns.
+struct RunEndCase {
+    const char* name;
+    int stopAt;  // the OnNewPath that aborts (> 0) or throws (< 0); 0: the run is walked whole
+    friend void PrintTo(const RunEndCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunEnd : public Tree, public ::testing::WithParamInterface<RunEndCase> {};
+
+TEST_P(RunEnd, NothingAfterItAndNoFolderLeftOpen)
+{
+    const RunEndCase& c = GetParam();
+    for (int i = 0; i < 60; ++i)
+        Make({"d" + std::to_string(i) + "/prefs.js", "d" + std::to_string(i) + "/sub/prefs.js"});
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    f.Filter = "prefs.js";
+    Record(f);
+    int paths = 0;
+    f.OnNewPath = [&](TObject*, const std::string& p, bool& abort) {
+        events_.push_back(p);
+        ++paths;
+        if (paths == c.stopAt)
+            abort = true;
+        if (paths == -c.stopAt)
+            throw std::runtime_error("handler failed");
+    };
+    int skips = 0;
+    f.OnSkipPath = [&](TObject*, const std::string&, TSkipKind, const std::string&) { ++skips; };
+    if (c.stopAt < 0)
+        EXPECT_THROW(f.Execute(), std::runtime_error);
+    else
+        f.Execute();
+    EXPECT_EQ(TDirHandle::Live(), 0);
+    EXPECT_EQ(skips, 0);
+    const int visited = c.stopAt == 0 ? 121 : std::abs(c.stopAt);
+    EXPECT_EQ(paths, visited);
+    EXPECT_EQ(events_.size(), static_cast<size_t>(visited) + (c.stopAt < 0 ? 1 : 2));
+    EXPECT_EQ(f.Files->Count(), c.stopAt == 0 ? 120 : visited - 2);  // none in the start, nor in the last
+    EXPECT_EQ(f.Aborted, c.stopAt > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RunEnd,
+                         ::testing::Values(RunEndCase{"whole", 0}, RunEndCase{"abortedEarly", 3},
+                                           RunEndCase{"abortedLate", 90}, RunEndCase{"handlerThrows", -40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A damaged file system, as a disk with bad blocks gives one: a folder whose entries cannot be read, one
 // that cannot be opened, a prefs.js that cannot be looked at. Each is named, and the rest is walked.

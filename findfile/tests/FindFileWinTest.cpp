@@ -30,8 +30,13 @@ protected:
         const fs::path leftover = fs::temp_directory_path() / ("findwin-" + std::to_string(ProcessId()) + "-" + test);
         RemoveTree(ExtendedPathOf(Utf8Of(leftover.wstring())));
         R = Utf8Of(FreshTestFolder("findwin").wstring()) + "\\";
+        SetReadAheadUse(TReadAheadUse::Always);  // as a large tree is walked
     }
-    void TearDown() override { RemoveTree(ExtendedPathOf(R.substr(0, R.size() - 1))); }
+    void TearDown() override
+    {
+        SetReadAheadUse(TReadAheadUse::WhenItPays);
+        RemoveTree(ExtendedPathOf(R.substr(0, R.size() - 1)));
+    }
 
     void Make(std::initializer_list<std::string> entries)
     {

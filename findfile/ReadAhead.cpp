@@ -1,0 +1,231 @@
+#include "ReadAhead.h"
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+// A folder of more entries is not read ahead (its read stops there): the walk reads it itself, and what
+// waits ahead of it stays small.
+constexpr size_t MostEntriesKept = 1024;
+
+// How long one thread waits for the other before the reader goes to sleep, or the walk reads the folder
+// itself: about the time of a few reads.
+constexpr std::chrono::microseconds SpinTime(100);
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until `done()` or SpinTime has passed; whether it is done.
+template <typename Done>
+bool SpinUntil(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + SpinTime;
+    for (unsigned n = 0;; ++n) {
+        if (done())
+            return true;
+        if (n % 64 == 63 && std::chrono::steady_clock::now() > until)
+            return false;
+        Relax();
+    }
+}
+
+}  // namespace
+
+TReadAhead::TReadAhead(const TVolumeId& drive, size_t slots)
+    : drive_(drive), counter_(TDirHandle::Counter()), slots_(slots)
+{
+    thread_ = std::thread([this] { Run(); });
+}
+
+TReadAhead::~TReadAhead()
+{
+    Stop();
+}
+
+TReadAhead::TSlot* TReadAhead::Find(uint64_t parent, std::string_view name) const
+{
+    if (used_ == 0)
+        return nullptr;
+    for (TSlot& slot : slots_)
+        if (slot.parent == parent && slot.name == name)
+            return &slot;
+    return nullptr;
+}
+
+void TReadAhead::Free(TSlot& slot)
+{
+    if (slot.listing)
+        GiveBack(std::move(slot.listing));
+    slot.handle.reset();
+    slot.parent = 0;
+    slot.used = false;
+    slot.state.store(TState::Free);
+    --used_;
+}
+
+bool TReadAhead::HasRoom()
+{
+    if (!Running())
+        return false;
+    if (used_ < slots_.size())
+        return true;
+    for (TSlot& slot : slots_)
+        if (slot.state.load() == TState::Gone)
+            Free(slot);
+    return used_ < slots_.size();
+}
+
+void TReadAhead::Ask(uint64_t parent, std::shared_ptr<TDirHandle> handle, std::string_view name)
+{
+    for (TSlot& slot : slots_) {
+        if (slot.used)
+            continue;
+        slot.parent = parent;
+        slot.used = true;
+        slot.name = name;
+        slot.handle = std::move(handle);
+        if (spare_.empty()) {
+            slot.listing = std::make_shared<TDirectory>();
+        } else {
+            slot.listing = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        slot.order.store(++asked_, std::memory_order_relaxed);
+        ++used_;
+        slot.state.store(TState::Asked);
+        Wake();
+        return;
+    }
+}
+
+std::shared_ptr<TDirectory> TReadAhead::Take(uint64_t parent, std::string_view name)
+{
+    TSlot* slot = Find(parent, name);
+    if (!slot)
+        return nullptr;
+    TState state = TState::Asked;
+    if (slot->state.compare_exchange_strong(state, TState::Free)) {
+        Free(*slot);  // not begun: the walk reads it now
+        return nullptr;
+    }
+    // One being read is waited for a moment: a read begun ends sooner than one not begun. Past that
+    // moment the walk reads it itself, and the reader lets go of its own read once done with it.
+    if (state == TState::Reading)
+        SpinUntil([&] { return (state = slot->state.load()) != TState::Reading; });
+    if (state == TState::Reading && slot->state.compare_exchange_strong(state, TState::Dropped)) {
+        slot->parent = 0;
+        return nullptr;
+    }
+    std::shared_ptr<TDirectory> listing;
+    if (state == TState::Read)
+        listing = std::move(slot->listing);
+    Free(*slot);
+    return listing;
+}
+
+void TReadAhead::GiveBack(std::shared_ptr<TDirectory> listing)
+{
+    listing->Close();
+    if (listing.use_count() == 1 && listing->Count() <= MostEntriesKept && spare_.size() < slots_.size())
+        spare_.push_back(std::move(listing));
+}
+
+bool TReadAhead::Stop()
+{
+    if (!thread_.joinable())
+        return false;
+    stop_.store(true);
+    Wake();
+    thread_.join();
+    stopped_ = true;
+    for (TSlot& slot : slots_) {
+        slot.state.store(TState::Free);
+        slot.parent = 0;
+        slot.used = false;
+        slot.handle.reset();
+        slot.listing.reset();
+    }
+    used_ = 0;
+    spare_.clear();
+    return true;
+}
+
+TReadAhead::TSlot* TReadAhead::Claim()
+{
+    for (;;) {
+        TSlot* next = nullptr;
+        for (TSlot& slot : slots_)
+            if (slot.state.load() == TState::Asked &&
+                (!next || slot.order.load(std::memory_order_relaxed) < next->order.load(std::memory_order_relaxed)))
+                next = &slot;
+        if (!next)
+            return nullptr;
+        // The walk may have taken it back meanwhile, to read it itself.
+        TState asked = TState::Asked;
+        if (next->state.compare_exchange_strong(asked, TState::Reading))
+            return next;
+    }
+}
+
+bool TReadAhead::AwaitWork()
+{
+    const auto work = [this] {
+        if (stop_.load())
+            return true;
+        for (const TSlot& slot : slots_)
+            if (slot.state.load() == TState::Asked)
+                return true;
+        return false;
+    };
+    while (!SpinUntil(work)) {
+        readerSleeps_.store(true);
+        const uint32_t seen = wakes_.load();
+        if (!work())
+            wakes_.wait(seen);
+        readerSleeps_.store(false);
+    }
+    return !stop_.load();
+}
+
+void TReadAhead::Wake()
+{
+    // Seen by the reader before it sleeps, or it sleeps no more: its sleep ends when the count changes.
+    wakes_.fetch_add(1);
+    if (readerSleeps_.load())
+        wakes_.notify_one();
+}
+
+void TReadAhead::Read(TSlot& slot)
+{
+    TDirectory& listing = *slot.listing;
+    listing.ReadAtMost(MostEntriesKept);
+    const int code = listing.OpenAt(slot.handle, slot.name.c_str(), &drive_);
+    slot.handle.reset();
+    if (code == ERROR_TOO_MANY_OPEN_FILES) {
+        // The walk needs the handles more: it reads the rest itself.
+        stop_.store(true);
+        stopped_.store(true);
+    }
+    TState reading = TState::Reading;
+    if (code == 0 && slot.state.compare_exchange_strong(reading, TState::Read))
+        return;
+    listing.Close();
+    reading = TState::Reading;
+    if (!slot.state.compare_exchange_strong(reading, TState::Failed))
+        slot.state.store(TState::Gone);  // the walk gave up on it: the slot is its to free again
+}
+
+void TReadAhead::Run()
+{
+    TDirHandle::CountWith(counter_);
+    while (AwaitWork()) {
+        if (TSlot* slot = Claim())
+            Read(*slot);
+    }
+    TDirHandle::CountWith(nullptr);
+}

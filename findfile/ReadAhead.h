@@ -1,0 +1,92 @@
+// A second thread that reads the folders a walk will visit soon, so that the walk finds them read.
+#pragma once
+
+#include "DirSearch.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// Reads the folders a walk asks for, each by the call the walk itself makes (opened by its parent's handle,
+// no link followed, checked to be on the walk's drive), and hands each listing read in full to the walk
+// when it comes to that folder. A listing that failed in any way is dropped: the walk reads that folder
+// itself, so that what it reports is its own. The walk never waits long for it: a folder not read yet is
+// the walk's to read, one being read is waited for a moment, and past it read by the walk too, what the
+// reader makes of it thrown away. At most a few folders are asked for at once, and a listing of many
+// entries is not kept, so that what is read ahead holds few handles and little memory. All but the reading is the walk's thread's: it asks, takes
+// and stops; handles opened here count with its own.
+class TReadAhead {
+public:
+    // Starts the thread; every folder read must be on `drive`.
+    TReadAhead(const TVolumeId& drive, size_t slots);
+    // Stops and joins it.
+    ~TReadAhead();
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+
+    // Whether it still reads: it stops for good when it runs out of handles, or when stopped.
+    bool Running() const { return !stopped_.load(std::memory_order_relaxed); }
+    // Whether another folder may be asked for now.
+    bool HasRoom();
+    // Whether the entry `name` of the folder `parent` (the walk's own number for it, never 0 and never
+    // reused, unlike an address) is asked for already.
+    bool Asked(uint64_t parent, std::string_view name) const { return Find(parent, name) != nullptr; }
+    // Asks for the subfolder `name` of `parent`, open as `handle`; only when HasRoom().
+    void Ask(uint64_t parent, std::shared_ptr<TDirHandle> handle, std::string_view name);
+    // The listing of that subfolder, read in full; else nullptr, and it is the walk's to read.
+    std::shared_ptr<TDirectory> Take(uint64_t parent, std::string_view name);
+    // Takes a listing back, once the walk is done with it, so that its room serves another read.
+    void GiveBack(std::shared_ptr<TDirectory> listing);
+    // Stops the thread and lets go of every handle and listing it holds; false when it had stopped already.
+    bool Stop();
+
+private:
+    // Free -> Asked (the walk) -> Reading (the reader) -> Read or Failed (the reader) -> Free (the walk);
+    // the walk takes an asked one back (Asked -> Free) or gives up on one being read (Reading -> Dropped,
+    // which the reader turns into Gone once it is done with it, and the walk then into Free).
+    enum class TState : uint8_t { Free, Asked, Reading, Read, Failed, Dropped, Gone };
+    struct TSlot {
+        std::atomic<TState> state{TState::Free};
+        // The walk's thread's alone: the folder asked for, nullptr while free or given up on.
+        uint64_t parent = 0;
+        bool used = false;
+        std::string name;
+        // When it was asked for: the oldest is read first. The reader compares it before it claims the
+        // slot, while the walk may be asking for another folder in it.
+        std::atomic<uint64_t> order{0};
+        std::shared_ptr<TDirHandle> handle;   // the parent's, until the reader is done with it
+        std::shared_ptr<TDirectory> listing;  // read into by the reader, the walk's once read
+    };
+
+    // The slot asked for that folder.
+    TSlot* Find(uint64_t parent, std::string_view name) const;
+    // Makes a slot free again, once neither thread needs it.
+    void Free(TSlot& slot);
+    void Run();
+    // The oldest slot asked for, now the reader's; nullptr when none is.
+    TSlot* Claim();
+    void Read(TSlot& slot);
+    // Waits for something to read, or to stop; false to stop.
+    bool AwaitWork();
+    // Wakes the reader, when it sleeps.
+    void Wake();
+
+    const TVolumeId drive_;
+    std::atomic<int>* const counter_;  // the walk's count of open handles
+    mutable std::vector<TSlot> slots_;
+    size_t used_ = 0;  // slots not free: only the walk's thread frees or fills them
+    uint64_t asked_ = 0;
+    std::atomic<bool> stopped_{false};  // set by either thread
+    std::atomic<bool> stop_{false};     // the reader is to stop
+    // The reader waits for work a moment before it sleeps, and the walk wakes it only when it sleeps: a
+    // folder is read in microseconds, a sleep and a wake-up cost more.
+    std::atomic<bool> readerSleeps_{false};
+    std::atomic<uint32_t> wakes_{0};  // counts the wake-ups the walk gives: something asked for, or stop
+    std::vector<std::shared_ptr<TDirectory>> spare_;  // listings given back, for their room: the walk's
+    std::thread thread_;
+};
