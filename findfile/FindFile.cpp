@@ -767,16 +767,36 @@ private:
         return CompareHeads(*a, *b) > 0;
     }
 
+    // The first folder of the first run. The run's next one most often still comes before every other
+    // run (it is the sibling of the folder taken, and a walk goes down before it goes back up), so the run
+    // sinks from the top only as far as it must: two comparisons, where taking it out and putting it back
+    // would cost some for each level of the heap.
     TQueuedDir Pop()
     {
-        std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
-        Run& run = *heap_.back();
+        Run& run = *heap_.front();
         TQueuedDir dir = run.Take();
-        if (run.next == run.count)
+        if (run.next == run.count) {
+            std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
             heap_.pop_back();
-        else
-            std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
+        } else {
+            SinkFirst();
+        }
         return dir;
+    }
+
+    void SinkFirst()
+    {
+        const size_t n = heap_.size();
+        for (size_t i = 0;;) {
+            size_t first = i;
+            for (const size_t child : {2 * i + 1, 2 * i + 2})
+                if (child < n && RunComesLater(heap_[first], heap_[child]))
+                    first = child;
+            if (first == i)
+                return;
+            std::swap(heap_[i], heap_[first]);
+            i = first;
+        }
     }
 
     std::unordered_set<std::string> mountPoints_;
