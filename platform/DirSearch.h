@@ -82,20 +82,11 @@ public:
                                                      TDirError* why = nullptr);
     // How many this thread has open, so that a walk can bound the descriptors it keeps: those a thread
     // opened on its behalf (see CountWith) included, wherever they are closed.
-    static int Live()
-    {
-        return Counter()->load(std::memory_order_relaxed);
-    }
+    static int Live();
     // The count of this thread, for a thread that opens handles on its behalf.
-    static std::atomic<int>* Counter()
-    {
-        return countInto_ ? countInto_ : &live_;
-    }
+    static std::atomic<int>* Counter();
     // From now on the handles this thread opens count with `counter` (nullptr: its own again).
-    static void CountWith(std::atomic<int>* counter)
-    {
-        countInto_ = counter;
-    }
+    static void CountWith(std::atomic<int>* counter);
     // How many handles this process may have open at once; SIZE_MAX where the system sets no such limit.
     static size_t Limit();
     // Makes room at once for `count` handles open at a time. The system's table of a process's handles
@@ -106,6 +97,8 @@ public:
 private:
     Native fd_;
     std::atomic<int>* count_;  // the count it was opened into, so that any thread may close it
+    // Reached only from the source that defines them: a thread-local reached from other sources goes
+    // through a wrapper that the undefined-behaviour checks misread in a thread of its own.
     static thread_local std::atomic<int> live_;
     static thread_local std::atomic<int>* countInto_;
 };
