@@ -998,7 +998,7 @@ void TzkFindFile::ScanFolder(TWorkList& workList, const std::string& dir, const 
             if (!ownSearch) {
                 const size_t from = listing->Unexamined().size();
                 TSearchRec rec;
-                Collect(dir, rec, FindFirstIn(listing, Filter, SearchAttr, rec), matches);
+                Collect(dir, rec, FindFirstIn(listing, FilterMask(), SearchAttr, rec), matches);
                 if (const size_t to = listing->Unexamined().size(); to != from)
                     matches.searched.emplace_back(from, to);
             }
@@ -1027,6 +1027,15 @@ void TzkFindFile::AddSubdirectories(TWorkList& workList, const std::string& path
             workList.Add(folder, name, sorted);
         }
     }
+}
+
+const std::shared_ptr<const TNameMask>& TzkFindFile::FilterMask()
+{
+    if (!filterMask_ || filterMaskText_ != Filter) {
+        filterMask_ = std::make_shared<const TNameMask>(Filter);
+        filterMaskText_ = Filter;
+    }
+    return filterMask_;
 }
 
 bool TzkFindFile::NewPath(const std::string& dir)

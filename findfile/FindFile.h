@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class TNameMask;
 class TDirectory;
 struct TDirError;
 struct TSearchRec;
@@ -111,6 +112,9 @@ private:
     class TOpenFolders;
     class TWorkList;
 
+    std::shared_ptr<const TNameMask> filterMask_;
+    std::string filterMaskText_;
+
     // Walks the tree below `path`, each folder opened through its parent's open handle.
     void ScanTree(const std::string& path);
     // Lists the matches of the one folder `path`, which is not walked.
@@ -129,6 +133,8 @@ private:
     // Lists a folder's matches and names what of it could not be looked at, or names it as unreadable.
     void Finish(const std::string& dir, const TDirectory* listing, const TDirError& failure, TMatches& matches);
     bool PassesReadOnlyRule(int attr) const;
+    // Filter, prepared once for the folders that follow while it stays as it is.
+    const std::shared_ptr<const TNameMask>& FilterMask();
     // Raises OnSkipPath for a folder (or an entry) left out.
     void Skip(const std::string& path, TSkipKind kind, const std::string& reason);
 };

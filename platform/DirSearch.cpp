@@ -32,7 +32,7 @@ void TDirHandle::CountWith(std::atomic<int>* counter)
 
 struct TSearchState {
     std::shared_ptr<TDirectory> dir;
-    TNameMask mask;
+    std::shared_ptr<const TNameMask> mask;
     int attr;
     size_t next = 0;
 };
@@ -47,7 +47,7 @@ int Advance(TSearchRec& F)
     while (s.next < s.dir->Count()) {
         const size_t i = s.next++;
         const std::string_view name = s.dir->Name(i);
-        if (!s.mask.Matches(name))
+        if (!s.mask->Matches(name))
             continue;
         int attr = 0;
         uint32_t size = 0;
@@ -65,8 +65,13 @@ int Advance(TSearchRec& F)
 
 int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F)
 {
+    return FindFirstIn(std::move(dir), std::make_shared<const TNameMask>(mask), attr, F);
+}
+
+int FindFirstIn(std::shared_ptr<TDirectory> dir, std::shared_ptr<const TNameMask> mask, int attr, TSearchRec& F)
+{
     FindClose(F);
-    F.FindHandle = std::make_shared<TSearchState>(TSearchState{std::move(dir), TNameMask(mask), attr});
+    F.FindHandle = std::make_shared<TSearchState>(TSearchState{std::move(dir), std::move(mask), attr});
     if (Advance(F) == 0)
         return 0;
     FindClose(F);

@@ -209,6 +209,9 @@ struct TSearchRec {
 int FindFirst(const std::string& pattern, int attr, TSearchRec& F);
 // The same over a directory already read, so that one read can serve several searches.
 int FindFirstIn(std::shared_ptr<TDirectory> dir, const std::string& mask, int attr, TSearchRec& F);
+// The same with a mask prepared once for folder after folder.
+class TNameMask;
+int FindFirstIn(std::shared_ptr<TDirectory> dir, std::shared_ptr<const TNameMask> mask, int attr, TSearchRec& F);
 // The next admitted entry: 0 with it in F, else non-zero.
 int FindNext(TSearchRec& F);
 // Ends the search; harmless when none is open.
@@ -226,6 +229,7 @@ public:
 private:
     bool matchesAll_ = false;
     bool ascii_ = true;
+    size_t literal_ = 0;  // with no wildcard, the mask's length in code points, which a match shares
     std::string mask_;
     std::string asciiUpper_;                       // the mask upper-cased, when it is all ASCII
     mutable std::optional<std::u32string> upper_;  // the mask as upper-cased code points, once a name needs them

@@ -371,6 +371,8 @@ TNameMask::TNameMask(std::string_view mask)
             asciiUpper_.push_back(AsciiUpper(c));
     else
         upper_ = UpperCodePoints(mask);
+    if (mask.find_first_of("*?") == std::string_view::npos)
+        literal_ = ascii_ ? mask.size() : upper_->size();
     mask_ = mask;
 }
 
@@ -378,6 +380,10 @@ bool TNameMask::Matches(std::string_view name) const
 {
     if (matchesAll_)
         return true;
+    // Letter case keeps the number of code points, each of one to four bytes: most names of a folder
+    // are told from a plain mask by their length alone.
+    if (literal_ && (name.size() < literal_ || name.size() > 4 * literal_))
+        return false;
     if (ascii_ && IsAscii(name))
         return Glob(std::string_view(asciiUpper_), name, AsciiUpper);
     if (!upper_)

@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"a*b", "ab", true}, MaskCase{"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
                       MaskCase{"\xc3\x84pfel.txt", "\xc3\xa4PFEL.txt", true},
                       MaskCase{"?pfel.txt", "\xc3\xa4pfel.txt", true}, MaskCase{"caf\xc3\xa9", "CAFE", false},
-                      MaskCase{"bad\xff", "BAD\xff", true}, MaskCase{"bad\xff", "bad\xfe", false}));
+                      MaskCase{"bad\xff", "BAD\xff", true}, MaskCase{"bad\xff", "bad\xfe", false},
+                      // a plain mask and a name of other lengths in bytes: a long s upper-cases to S
+                      MaskCase{"prefs.js", "pref\xc5\xbf.js", true}, MaskCase{"\xc3\x84pfel", "\xc3\xa4pfel", true},
+                      MaskCase{"\xc3\x84pfel", "apfel", false},
+                      MaskCase{"ab", "\xf0\x9f\x98\x80\xf0\x9f\x98\x80", false}));
 
 // ---- FindFirst / FindNext / FindClose ----
 
