@@ -383,7 +383,7 @@ public:
         if (front_ && front_->parent != parent)
             PushRun(std::move(front_));  // folders queued unsorted, of one parent after another
         if (!front_) {
-            front_ = std::make_unique<Run>();
+            front_ = NewRun();
             front_->parent = parent;
         }
         front_->text += name;
@@ -422,7 +422,7 @@ public:
     {
         if (sorted) {
             SettleSorted();
-        } else if (front_ || !pieces_.empty() || !heap_.empty()) {
+        } else if (front_ || !pieces_.empty() || first_ || !heap_.empty()) {
             std::deque<TQueuedDir> list;
             EndPiece(false);
             for (const std::unique_ptr<Run>& run : pieces_)
@@ -430,14 +430,14 @@ public:
                     list.push_back(run->Take());
             pieces_.clear();
             keptKeys_ = 0;
-            while (!heap_.empty())
+            while (first_ || !heap_.empty())
                 list.push_back(Pop());
             std::move(fifo_.begin(), fifo_.end(), std::back_inserter(list));
             fifo_ = std::move(list);
         }
     }
 
-    bool Empty() const { return !front_ && pieces_.empty() && heap_.empty() && fifo_.empty(); }
+    bool Empty() const { return !front_ && pieces_.empty() && !first_ && heap_.empty() && fifo_.empty(); }
 
     // The folders the walk visits after the next one, as far as the list can tell between steps: the rest
     // of the first run (the next one's siblings), or of the list in search order. Each is given to
@@ -445,8 +445,8 @@ public:
     template <typename F>
     void Upcoming(F f) const
     {
-        if (!heap_.empty()) {
-            heap_.front()->AfterHead(f);
+        if (first_ || !heap_.empty()) {
+            (first_ ? first_ : heap_.front())->AfterHead(f);
         } else {
             for (size_t i = 1; i < fifo_.size(); ++i)
                 if (!f(fifo_[i].parent, std::string_view(fifo_[i].name)))
@@ -457,7 +457,7 @@ public:
     // The first directory of the list; called between steps, when the front part is empty.
     TQueuedDir Take()
     {
-        if (!heap_.empty())
+        if (first_ || !heap_.empty())
             return Pop();
         TQueuedDir dir = std::move(fifo_.front());
         fifo_.pop_front();
@@ -504,6 +504,18 @@ private:
         std::string headKey;
         bool headKeyed = false;
         bool headWhole = false;
+
+        // Empty again, its room kept.
+        void Clear()
+        {
+            parent.reset();
+            text.clear();
+            count = next = at = 0;
+            keyed.clear();
+            headSize = std::string::npos;
+            headKey.clear();
+            headKeyed = headWhole = false;
+        }
 
         std::string_view Head() const
         {
@@ -741,10 +753,8 @@ private:
         if (front_ && pieces_.empty())
             PushRun(std::move(front_));
         EndPiece(true);
-        for (std::unique_ptr<Run>& run : pieces_) {
-            heap_.push_back(std::move(run));
-            std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
-        }
+        for (std::unique_ptr<Run>& run : pieces_)
+            Push(std::move(run));
         pieces_.clear();
         keptKeys_ = 0;
         for (TQueuedDir& dir : fifo_)
@@ -758,6 +768,26 @@ private:
     void PushRun(std::unique_ptr<Run> run)
     {
         SortRun(*run, true);
+        Push(std::move(run));
+    }
+
+    // Most steps go down into the folder just visited, whose subfolders then come before every other
+    // run: the run that comes first is kept out of the heap, so that such a step costs one comparison
+    // with it, or with the heap's first, instead of one for each level of the heap on its way in and out.
+    void Push(std::unique_ptr<Run> run)
+    {
+        std::unique_ptr<Run>* first = first_ ? &first_ : heap_.empty() ? nullptr : &heap_.front();
+        if (first && RunComesLater(run, *first)) {
+            PushHeap(std::move(run));
+            return;
+        }
+        if (first_)
+            PushHeap(std::move(first_));
+        first_ = std::move(run);
+    }
+
+    void PushHeap(std::unique_ptr<Run> run)
+    {
         heap_.push_back(std::move(run));
         std::push_heap(heap_.begin(), heap_.end(), RunComesLater);
     }
@@ -773,16 +803,38 @@ private:
     // would cost some for each level of the heap.
     TQueuedDir Pop()
     {
+        if (first_) {
+            TQueuedDir dir = first_->Take();
+            if (first_->next == first_->count)
+                Recycle(std::move(first_));
+            else if (!heap_.empty() && RunComesLater(first_, heap_.front()))
+                PushHeap(std::move(first_));
+            return dir;
+        }
         Run& run = *heap_.front();
         TQueuedDir dir = run.Take();
         if (run.next == run.count) {
             std::pop_heap(heap_.begin(), heap_.end(), RunComesLater);
+            Recycle(std::move(heap_.back()));
             heap_.pop_back();
         } else {
             SinkFirst();
         }
         return dir;
     }
+
+    // A run taken to its end is kept for the next folder's subfolders, so that queuing them allocates
+    // nothing; one that grew large for a large folder is freed.
+    void Recycle(std::unique_ptr<Run> run)
+    {
+        constexpr size_t KeptRoom = 4096;
+        if (spare_ || run->text.capacity() > KeptRoom || run->keyed.capacity() * sizeof(Run::Item) > KeptRoom)
+            return;
+        run->Clear();
+        spare_ = std::move(run);
+    }
+
+    std::unique_ptr<Run> NewRun() { return spare_ ? std::move(spare_) : std::make_unique<Run>(); }
 
     void SinkFirst()
     {
@@ -802,6 +854,8 @@ private:
     std::unordered_set<std::string> mountPoints_;
     std::unique_ptr<Run> front_;                // none while nothing is queued at the front
     std::vector<std::unique_ptr<Run>> pieces_;  // the earlier pieces of the folder of this step
+    std::unique_ptr<Run> first_;                // when set, it comes before every run of the heap
+    std::unique_ptr<Run> spare_;                // an empty run, its room kept
     std::vector<std::unique_ptr<Run>> heap_;
     std::vector<Run::Item> sorting_;  // room for sorting one run, reused
     size_t keptKeys_ = 0;             // what the pieces of this step's folder take, while they keep their keys

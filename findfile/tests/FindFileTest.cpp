@@ -192,6 +192,20 @@ TEST_F(Tree, SortedOrderComparesWholePaths)
     EXPECT_EQ(Visited(), Rooted({"R/", "R/e/", "R/\xc3\xa9/", "R/\xc3\xa9/a/", "R/e/z/"}));
 }
 
+// A folder with no subfolders of its own between a folder and that folder's subfolders: its next sibling
+// still comes after them.
+TEST_F(Tree, SortedOrderHoldsAfterAFolderWithoutSubfolders)
+{
+    Make({"e/z/", "\xc3\xa9/", "f/"});
+    ASSERT_LT(CompareText(R + "/\xc3\xa9", R + "/e/z"), 0);
+    TzkFindFile f(nullptr);
+    f.Directory = R;
+    f.Recurse = true;
+    Record(f);
+    f.Execute();
+    EXPECT_EQ(Visited(), Rooted({"R/", "R/e/", "R/\xc3\xa9/", "R/e/z/", "R/f/"}));
+}
+
 // The same past the length where paths are compared from their last folder in common.
 TEST_F(Tree, SortedOrderComparesWholePathsAlsoWhenLong)
 {
