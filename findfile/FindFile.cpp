@@ -672,9 +672,9 @@ private:
     // otherwise: a difference there does not decide. Nor does one in the last bytes of a start, which the
     // whole level may end just after: a start decides only what its whole key would.
     static constexpr int Undecided = 2;
+    static constexpr size_t EndBytes = 2;
     static int ComparePrimaries(const Side& a, const Side& b)
     {
-        constexpr size_t EndBytes = 2;
         const size_t na = a.primary > EndBytes ? a.primary - EndBytes : 0;
         const size_t nb = b.primary > EndBytes ? b.primary - EndBytes : 0;
         const size_t n = std::min(na, nb);
@@ -710,14 +710,16 @@ private:
             const std::string_view name = run.text.c_str() + at;
             const auto key = static_cast<uint32_t>(run.text.size());
             const size_t size = byText ? 0 : AppendTextPrimaryKey(name, run.text);
-            sorting_.push_back(
-                {static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), key, static_cast<uint32_t>(size)});
+            sorting_.push_back(SortingOf(
+                {static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), key, static_cast<uint32_t>(size)},
+                run.text));
             at += name.size() + 1;
         }
         const std::string_view text = run.text;
         if (byText) {
-            std::sort(sorting_.begin(), sorting_.end(), [&](const Run::Item& a, const Run::Item& b) {
-                const std::string_view x = text.substr(a.name, a.nameSize), y = text.substr(b.name, b.nameSize);
+            std::sort(sorting_.begin(), sorting_.end(), [&](const Sorting& a, const Sorting& b) {
+                const std::string_view x = text.substr(a.item.name, a.item.nameSize);
+                const std::string_view y = text.substr(b.item.name, b.item.nameSize);
                 const int r = CompareValidUtf8Text(x, y);
                 return r != 0 ? r < 0 : x < y;
             });
@@ -726,8 +728,13 @@ private:
                 return Side{run.parent.get(), text.substr(i.name, i.nameSize), text.substr(i.key, i.keySize),
                             i.keySize};
             };
-            std::sort(sorting_.begin(), sorting_.end(), [&](const Run::Item& a, const Run::Item& b) {
-                const Side x = sideOf(a), y = sideOf(b);
+            std::sort(sorting_.begin(), sorting_.end(), [&](const Sorting& a, const Sorting& b) {
+                if (const uint32_t n = std::min(a.startBytes, b.startBytes)) {
+                    const uint64_t keep = ~uint64_t{0} << (64 - 8 * n);
+                    if ((a.start & keep) != (b.start & keep))
+                        return (a.start & keep) < (b.start & keep);
+                }
+                const Side x = sideOf(a.item), y = sideOf(b.item);
                 return Compare(
                            x, [&](bool) { return x; }, y, [&](bool) { return y; }) < 0;
             });
@@ -735,15 +742,36 @@ private:
         run.headKeyed = false;
         run.headSize = std::string::npos;
         if (keepKeys && !byText) {
-            run.keyed.assign(sorting_.begin(), sorting_.end());
+            run.keyed.clear();
+            run.keyed.reserve(sorting_.size());
+            for (const Sorting& i : sorting_)
+                run.keyed.push_back(i.item);
             return;
         }
         // The names alone in their order, in just the room they need.
         std::string sorted;
         sorted.reserve(namesEnd);
-        for (const Run::Item& i : sorting_)
-            sorted.append(text.substr(i.name, i.nameSize + 1));
+        for (const Sorting& i : sorting_)
+            sorted.append(text.substr(i.item.name, i.item.nameSize + 1));
         run.text = std::move(sorted);
+    }
+
+    // An item of a run being sorted, with the first bytes of its key that decide (as ComparePrimaries
+    // has it) as one number, so that most pairs are told apart by one comparison.
+    struct Sorting {
+        Run::Item item;
+        uint64_t start = 0;
+        uint32_t startBytes = 0;
+    };
+
+    static Sorting SortingOf(const Run::Item& item, std::string_view text)
+    {
+        Sorting s{item};
+        const size_t deciding = item.keySize > EndBytes ? item.keySize - EndBytes : 0;
+        s.startBytes = static_cast<uint32_t>(std::min<size_t>(deciding, sizeof s.start));
+        for (uint32_t i = 0; i < s.startBytes; ++i)
+            s.start |= uint64_t{static_cast<unsigned char>(text[item.key + i])} << (56 - 8 * i);
+        return s;
     }
 
     // At the end of a sorted step: the folder's subfolders, whole or in pieces, and the folders queued
@@ -857,8 +885,8 @@ private:
     std::unique_ptr<Run> first_;                // when set, it comes before every run of the heap
     std::unique_ptr<Run> spare_;                // an empty run, its room kept
     std::vector<std::unique_ptr<Run>> heap_;
-    std::vector<Run::Item> sorting_;  // room for sorting one run, reused
-    size_t keptKeys_ = 0;             // what the pieces of this step's folder take, while they keep their keys
+    std::vector<Sorting> sorting_;  // room for sorting one run, reused
+    size_t keptKeys_ = 0;           // what the pieces of this step's folder take, while they keep their keys
     static constexpr size_t KeyRoom = size_t{1} << 20;
     static constexpr size_t SmallRun = 16;
     std::deque<TQueuedDir> fifo_;
