@@ -183,10 +183,9 @@ bool TReadAhead::AwaitWork()
         return false;
     };
     while (!SpinUntil(work)) {
+        std::unique_lock<std::mutex> lock(sleep_);
         readerSleeps_.store(true);
-        const uint32_t seen = wakes_.load();
-        if (!work())
-            wakes_.wait(seen);
+        woken_.wait(lock, work);
         readerSleeps_.store(false);
     }
     return !stop_.load();
@@ -194,10 +193,12 @@ bool TReadAhead::AwaitWork()
 
 void TReadAhead::Wake()
 {
-    // Seen by the reader before it sleeps, or it sleeps no more: its sleep ends when the count changes.
-    wakes_.fetch_add(1);
-    if (readerSleeps_.load())
-        wakes_.notify_one();
+    // What was asked is seen by the reader before it sleeps, or the reader is seen asleep here: it looks
+    // for work and sleeps under the lock, so the call to wake it cannot fall between the two.
+    if (readerSleeps_.load()) {
+        const std::lock_guard<std::mutex> lock(sleep_);
+        woken_.notify_one();
+    }
 }
 
 void TReadAhead::Read(TSlot& slot)

@@ -4,9 +4,11 @@
 #include "DirSearch.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -86,7 +88,11 @@ private:
     // The reader waits for work a moment before it sleeps, and the walk wakes it only when it sleeps: a
     // folder is read in microseconds, a sleep and a wake-up cost more.
     std::atomic<bool> readerSleeps_{false};
-    std::atomic<uint32_t> wakes_{0};  // counts the wake-ups the walk gives: something asked for, or stop
+    // The reader's sleep. A lock and a condition, not an atomic wait: the C++ library of the Windows build
+    // can lose an atomic's notification (it waits on a condition of its own there), and a reader asleep
+    // through the walk's stop would hold the walk's end for ever.
+    std::mutex sleep_;
+    std::condition_variable woken_;
     std::vector<std::shared_ptr<TDirectory>> spare_;  // listings given back, for their room: the walk's
     std::thread thread_;
 };
