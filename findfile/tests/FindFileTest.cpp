@@ -1383,6 +1383,29 @@ INSTANTIATE_TEST_SUITE_P(Ends, RunEnd,
                                            RunEndCase{"abortedLate", 90}, RunEndCase{"handlerThrows", -40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// Overwrites block `index` of the folder `name` at the top of the ext4 image `image` with what a bad block
+// of a disk reads as; empty when done, else why not.
+std::string DamageBlock(const fs::path& image, const std::string& name, int index)
+{
+    using privatemounts::Quoted;
+    const std::string bmap = "debugfs -R 'bmap /" + name + " " + std::to_string(index) + "' " + Quoted(image);
+    FILE* out = ::popen((bmap + " 2>/dev/null").c_str(), "r");
+    long block = -1;
+    const bool found = out && std::fscanf(out, "%ld", &block) == 1 && block > 0;
+    if (out)
+        ::pclose(out);
+    if (!found)
+        return "no block for " + name;
+    std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
+    disk.seekp(block * 4096);
+    disk << std::string(4096, '\xaa');
+    return {};
+}
+
+}  // namespace
+
 // A damaged file system, as a disk with bad blocks gives one: a folder whose entries cannot be read, one
 // that cannot be opened, a prefs.js that cannot be looked at. Each is named, and the rest is walked.
 TEST_F(Tree, UnreadableFoldersAndEntriesAreNamed)
@@ -1404,16 +1427,8 @@ TEST_F(Tree, UnreadableFoldersAndEntriesAreNamed)
         Run("umount " + Quoted(at));
         Run("debugfs -w -R 'sif /closed mode 0' " + Quoted(image));
         Run("debugfs -w -R 'sif /files/prefs.js mode 0' " + Quoted(image));
-        FILE* bmap = ::popen(("debugfs -R 'bmap /badlist 1' " + Quoted(image) + " 2>/dev/null").c_str(), "r");
-        long block = -1;
-        if (!bmap || std::fscanf(bmap, "%ld", &block) != 1 || block <= 0)
-            return std::string("no block for badlist");
-        ::pclose(bmap);
-        {
-            std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
-            disk.seekp(block * 4096);
-            disk << std::string(4096, '\xaa');
-        }
+        if (std::string why = DamageBlock(image, "badlist", 1); !why.empty())
+            return why;
         Run("mount -o loop,errors=continue " + Quoted(image) + " " + Quoted(at));
         return Compare(Walk(at, true),
                        {{"R/", "R/badlist/", "R/closed/", "R/files/", "R/lost+found/", "R/ok/"},
@@ -1481,16 +1496,8 @@ TEST_P(Pieces, ReadFailingInALaterPieceLeavesTheFolderOut)
         Touch(at / "files" / "prefs.js");
         Run("umount " + Quoted(at));
         Run("debugfs -w -R 'sif /files/prefs.js mode 0' " + Quoted(image));
-        FILE* bmap = ::popen(("debugfs -R 'bmap /big 2' " + Quoted(image) + " 2>/dev/null").c_str(), "r");
-        long block = -1;
-        if (!bmap || std::fscanf(bmap, "%ld", &block) != 1 || block <= 0)
-            return std::string("no block for big");
-        ::pclose(bmap);
-        {
-            std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
-            disk.seekp(block * 4096);
-            disk << std::string(4096, '\xaa');
-        }
+        if (std::string why = DamageBlock(image, "big", 2); !why.empty())
+            return why;
         Run("mount -o loop,errors=continue " + Quoted(image) + " " + Quoted(at));
         if (SubfoldersBeforeAFailedRead(at / "big", "an entry", GetParam().bytes) <= 0)
             return std::string("big gives no subfolder before its damaged block");
