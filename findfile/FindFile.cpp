@@ -5,6 +5,7 @@
 #include "Paths.h"
 #include "ReadAhead.h"
 #include "TextCompare.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <deque>
@@ -616,11 +617,6 @@ private:
     {
         static const bool mayCut = CompareTextSkipsCommonFolders();
         return mayCut;
-    }
-
-    static bool IsAscii(std::string_view text)
-    {
-        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     }
 
     // The first items of two runs.

@@ -327,21 +327,6 @@ char AsciiUpper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-// Eight bytes at a time: every name of a folder is looked at by the mask.
-bool IsAscii(std::string_view s)
-{
-    uint64_t bits = 0;
-    size_t i = 0;
-    for (; i + sizeof bits <= s.size(); i += sizeof bits) {
-        uint64_t word = 0;
-        std::memcpy(&word, s.data() + i, sizeof word);
-        bits |= word;
-    }
-    for (; i < s.size(); ++i)
-        bits |= static_cast<unsigned char>(s[i]);
-    return (bits & 0x8080808080808080U) == 0;
-}
-
 // Wildcard match with one remembered star: linear in the common cases, never exponential.
 // `up` gives a name's character in the mask's (upper) case.
 template <typename Mask, typename Name, typename Up>

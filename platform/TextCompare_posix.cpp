@@ -154,11 +154,6 @@ void AppendSortKey(const UCollator* collator, std::u16string_view u, std::string
     }
 }
 
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 TextSortKey MakeTextSortKey(std::string_view text)

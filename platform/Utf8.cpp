@@ -1,5 +1,8 @@
 #include "Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Bytes that are not valid UTF-8 become lone low surrogates (U+DC80 + byte), as Python's
@@ -73,4 +76,18 @@ void AppendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+bool IsAscii(std::string_view s)
+{
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + sizeof bits <= s.size(); i += sizeof bits) {
+        uint64_t word = 0;
+        std::memcpy(&word, s.data() + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < s.size(); ++i)
+        bits |= static_cast<unsigned char>(s[i]);
+    return (bits & 0x8080808080808080U) == 0;
 }

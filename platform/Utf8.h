@@ -10,3 +10,7 @@ std::u32string DecodeUtf8(std::string_view s);
 
 // Appends the code point as UTF-8 (the inverse of DecodeUtf8 for a valid text).
 void AppendUtf8(std::string& out, char32_t c);
+
+// Whether every byte is below 0x80, so that each byte is a code point of its own. Eight bytes at a time:
+// the walk asks it of every name it matches or sorts.
+bool IsAscii(std::string_view s);
