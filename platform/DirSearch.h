@@ -178,7 +178,8 @@ private:
     void NoteUnexamined(size_t i, int err);
     void Fail(const TDirError& error);
     int fd_ = -1;
-    bool end_ = true;  // the directory has been read to its end (or could not be)
+    bool end_ = true;         // the directory has been read to its end (or could not be)
+    bool endMarked_ = false;  // its file system marks the read that reaches its end
     size_t pieceBytes_ = 0;
     std::unique_ptr<char[]> piece_;  // the buffer of one piece, the listing's own
 #endif

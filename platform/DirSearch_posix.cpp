@@ -12,8 +12,10 @@
 #include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 // ---- the listing of one directory ----
@@ -126,6 +128,26 @@ int OpenToRead(int at, const char* name, int flags)
     return fd < 0 && errno == EPERM ? ::openat(at, name, flags) : fd;
 }
 
+// Whether a read of a folder on `drive` that reaches the folder's end says so. ext2, ext3 and ext4 (which share
+// one magic number) give the last entry of a hashed folder's last read the offset INT64_MAX, and answer any
+// read after it with nothing, at once; a read that stops short gives the offset of what follows, and their
+// unhashed folders count offsets in bytes. On them that read needs no other read after it to tell the end,
+// which spares a call of the system for each folder of the walk. Elsewhere the folder is read until a read
+// gives nothing. Asked of the file system once for each volume in turn (every folder of a walk is on its drive).
+bool EndsMarked(int fd, const TVolumeId& drive)
+{
+    thread_local std::optional<TVolumeId> known;
+    thread_local bool marked = false;
+    if (known != drive) {
+        struct statfs fs {};
+        if (::fstatfs(fd, &fs) != 0)
+            return false;
+        known = drive;
+        marked = fs.f_type == EXT4_SUPER_MAGIC;
+    }
+    return marked;
+}
+
 }  // namespace
 
 void TDirectory::Fail(const TDirError& error)
@@ -146,6 +168,7 @@ int TDirectory::Open(const std::string& path, bool followLink)
     if (!followLink)
         flags |= O_NOFOLLOW;
     const int fd = OpenToRead(AT_FDCWD, path.empty() ? "." : path.c_str(), flags);
+    endMarked_ = false;
     if (fd < 0) {
         Fail(ErrorOf(errno));
         return error_.Code;
@@ -173,6 +196,7 @@ int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* na
             return error_.Code;
         }
     }
+    endMarked_ = drive && EndsMarked(fd, *drive);
     return Read(fd);
 }
 
@@ -237,6 +261,8 @@ bool TDirectory::NextPiece()
 // One read of the system, its entries appended; false at the end of the directory or when it failed.
 bool TDirectory::ReadMore(char* buf, size_t size)
 {
+    if (end_)
+        return false;
     ssize_t n = 0;
     do
         n = ::getdents64(fd_, buf, size);
@@ -252,9 +278,11 @@ bool TDirectory::ReadMore(char* buf, size_t size)
         end_ = true;
         return false;
     }
+    int64_t next = 0;  // where the next read would go on
     for (ssize_t pos = 0; pos < n;) {
         const auto* d = reinterpret_cast<const struct dirent64*>(buf + pos);
         pos += d->d_reclen;
+        next = d->d_off;
         if (IsDotOrDotDot(d->d_name) || HoldsLineBreak(d->d_name))
             continue;
         const size_t len = std::strlen(d->d_name);
@@ -262,6 +290,7 @@ bool TDirectory::ReadMore(char* buf, size_t size)
         offsets_.push_back(static_cast<uint32_t>(names_.size()));
         types_.push_back(d->d_type);
     }
+    end_ = endMarked_ && next == INT64_MAX;
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace testfiles;
@@ -205,3 +207,55 @@ TEST_F(SearchDir, OpenRefusesALinkWhenAsked)
     EXPECT_EQ(followed.Open(D + "link", true), 0);
     EXPECT_NE(refused.Open(D + "link", false), 0);
 }
+
+// ---- a folder read through its parent ----
+
+namespace {
+
+struct ReadCase {
+    size_t pieceBytes;  // 0: the folder is read whole
+    int entries;
+    friend void PrintTo(const ReadCase& c, std::ostream* os)
+    {
+        *os << c.entries << " entries, pieces of " << c.pieceBytes << " bytes";
+    }
+};
+
+class ReadThroughParent : public SearchDir, public ::testing::WithParamInterface<ReadCase> {};
+
+}  // namespace
+
+// As a walk reads a folder, by its parent's handle and on the walk's drive: every entry comes, whether one
+// read of the system holds them all or many are needed (some file systems mark the read that reaches the
+// end, and a read that stops short must not end the folder), read whole or in pieces.
+TEST_P(ReadThroughParent, EveryEntryComes)
+{
+    const fs::path folder = dir_ / "folder";
+    fs::create_directory(folder);
+    std::set<std::string> made;
+    for (int i = 0; i < GetParam().entries; ++i) {
+        const std::string name = "an-entry-whose-name-takes-room-in-a-read-" + std::to_string(i);
+        if (i % 5 == 0)
+            fs::create_directory(folder / name);
+        else
+            std::ofstream(folder / name).put('x');
+        made.insert(name);
+    }
+    TDirectory parent;
+    ASSERT_EQ(parent.Open(D), 0);
+    const std::optional<TVolumeId> drive = parent.Volume();
+    ASSERT_TRUE(drive);
+    TDirectory listing;
+    listing.ReadInPieces(GetParam().pieceBytes);
+    ASSERT_EQ(listing.OpenAt(parent.Handle(), "folder", &*drive), 0);
+    std::set<std::string> read;
+    do {
+        for (size_t i = 0; i < listing.Count(); ++i)
+            EXPECT_TRUE(read.emplace(listing.Name(i)).second) << "read twice: " << listing.Name(i);
+    } while (GetParam().pieceBytes != 0 && listing.NextPiece());
+    EXPECT_EQ(listing.Error().Code, 0) << listing.Error().Text;
+    EXPECT_EQ(read, made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadThroughParent,
+                         ::testing::Values(ReadCase{0, 3}, ReadCase{0, 2000}, ReadCase{4096, 3}, ReadCase{4096, 2000}));
