@@ -77,7 +77,8 @@ public:
     std::string Path;
 #endif
     // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
-    // a symbolic link or anything but a folder, or could not be opened (`why` then says why).
+    // a symbolic link or anything but a folder, when another file system is mounted there (where the system
+    // can tell in the same step: ERROR_NOT_SAME_DEVICE), or when it could not be opened (`why` then says why).
     static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name,
                                                      TDirError* why = nullptr);
     // How many this thread has open, so that a walk can bound the descriptors it keeps: those a thread
@@ -118,8 +119,9 @@ public:
     // (gone, not a folder), ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES or ERROR_READ_FAULT (any other
     // failure to open or read it). With followLink false a symbolic link at `path` is refused rather than followed.
     int Open(const std::string& path, bool followLink = true);
-    // The same for the entry `name` of an open directory, never through a symbolic link. With `drive`, a
-    // folder that is on another volume (a file system mounted there) is closed unread: ERROR_NOT_SAME_DEVICE.
+    // The same for the entry `name` of an open directory, never through a symbolic link. With `drive` (the
+    // volume `parent` is on), a folder that is on another volume (a file system mounted there) is left
+    // unread: ERROR_NOT_SAME_DEVICE.
     int OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive = nullptr);
     // From the next Open or OpenAt on, a directory of more than `entries` entries fails unread
     // (ERROR_READ_FAULT) once that many are read, so that a listing read only in case it is needed holds
@@ -192,6 +194,12 @@ private:
     std::vector<uint32_t> offsets_;     // start of each name, plus one past the last
     std::vector<unsigned char> types_;  // the d_type of each entry, refined by fstatat where it was unknown
 };
+
+#if !defined(_WIN32)
+// For tests: false opens every folder below another as on a system that cannot open without leaving the
+// parent's mount (the volume of the folder opened is asked after the open); true restores the default.
+void UseOpenOnMountForTests(bool use);
+#endif
 
 // An open search: the listing it walks and where it stands.
 struct TSearchState;

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -13,8 +14,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -68,14 +71,50 @@ TDirError ErrorOf(int err)
     return {CodeOf(err), std::strerror(err)};
 }
 
+// Why a folder opened without leaving its parent's mount was refused (EXDEV): a file system is mounted there.
+const TDirError NotOnDrive{ERROR_NOT_SAME_DEVICE, "not on the searched drive"};
+
+// Set once this system is found to have no openat2: Linux before 5.6, or a sandbox whose filter forbids it.
+std::atomic<bool> noOpenAt2{false};
+
+// Opens `name` in the folder `at` as openat does, but never onto another mount: a file system mounted over
+// `name` (or a folder moved over a mount point) is refused with EXDEV by the system itself, in the same step
+// as the open, so that nothing can come between a check and the open. -1 with errno ENOSYS where the system
+// cannot: the caller then checks the volume of what it opened on its own.
+int OpenOnMount(int at, const char* name, int flags)
+{
+    if (noOpenAt2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_NO_XDEV;
+    const auto fd = static_cast<int>(::syscall(SYS_openat2, at, name, &how, sizeof how));
+    // EPERM on an open of a folder is a filter that forbids the call: openat says what is really the matter.
+    if (fd < 0 && (errno == ENOSYS || (errno == EPERM && !(flags & O_NOATIME)))) {
+        noOpenAt2.store(true, std::memory_order_relaxed);
+        errno = ENOSYS;
+    }
+    return fd;
+}
+
 }  // namespace
+
+void UseOpenOnMountForTests(bool use)
+{
+    noOpenAt2.store(!use, std::memory_order_relaxed);
+}
 
 std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, const char* name, TDirError* why)
 {
-    const int fd = ::openat(parent.Fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = OpenOnMount(parent.Fd(), name, flags);
+    if (fd < 0 && errno == ENOSYS)
+        fd = ::openat(parent.Fd(), name, flags);
     if (fd < 0) {
         if (why)
-            *why = ErrorOf(errno);
+            *why = errno == EXDEV ? NotOnDrive : ErrorOf(errno);
         return nullptr;
     }
     return std::make_shared<TDirHandle>(fd);
@@ -128,6 +167,13 @@ int OpenToRead(int at, const char* name, int flags)
     return fd < 0 && errno == EPERM ? ::openat(at, name, flags) : fd;
 }
 
+// The same without leaving the mount of `at` (see OpenOnMount).
+int OpenToReadOnMount(int at, const char* name, int flags)
+{
+    const int fd = OpenOnMount(at, name, flags | O_NOATIME);
+    return fd < 0 && errno == EPERM ? OpenOnMount(at, name, flags) : fd;
+}
+
 // Whether a read of a folder on `drive` that reaches the folder's end says so. ext2, ext3 and ext4 (which share
 // one magic number) give the last entry of a hashed folder's last read the offset INT64_MAX, and answer any
 // read after it with nothing, at once; a read that stops short gives the offset of what follows, and their
@@ -178,12 +224,17 @@ int TDirectory::Open(const std::string& path, bool followLink)
 
 int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* name, const TVolumeId* drive)
 {
-    const int fd = OpenToRead(parent->Fd(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    // Every handle of a walk is on its drive, so that a folder opened without leaving its parent's mount is too.
+    int fd = drive ? OpenToReadOnMount(parent->Fd(), name, flags) : -1;
+    const bool onDrive = drive && (fd >= 0 || errno != ENOSYS);
+    if (!onDrive)
+        fd = OpenToRead(parent->Fd(), name, flags);
     if (fd < 0) {
-        Fail(ErrorOf(errno));
+        Fail(errno == EXDEV && onDrive ? NotOnDrive : ErrorOf(errno));
         return error_.Code;
     }
-    if (drive) {
+    if (drive && !onDrive) {
         // Asked of the open folder itself: whatever was mounted or moved there since the walk began.
         const std::optional<TVolumeId> volume = VolumeOf(fd);
         if (!volume || *volume != *drive) {
@@ -192,7 +243,7 @@ int TDirectory::OpenAt(const std::shared_ptr<TDirHandle>& parent, const char* na
             if (!volume)
                 Fail({ERROR_READ_FAULT, std::strerror(err)});
             else
-                Fail({ERROR_NOT_SAME_DEVICE, "not on the searched drive"});
+                Fail(NotOnDrive);
             return error_.Code;
         }
     }

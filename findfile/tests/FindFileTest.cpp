@@ -1203,67 +1203,102 @@ TEST_F(Tree, MountPointsInsideTheTreeAreNotEntered)
     EXPECT_EQ(failure, "");
 }
 
-// Another drive that appears in the tree while the walk runs: the handle of each folder opened is asked
-// which volume it is on, before anything in it is read.
+// Another drive that appears in the tree while the walk runs: each folder is opened without leaving its
+// parent's mount, or where the system cannot open so, the handle of each folder opened is asked which volume
+// it is on, before anything in it is read. Both ways are tried.
 struct MidWalkCase {
     const char* name;
-    std::vector<std::string> tree;                     // made before the walk, as Make takes them
-    std::function<void(const fs::path&)> before;       // in the child, before the walk
-    std::function<void(const fs::path&)> duringStart;  // from the start folder's OnNewPath
+    std::vector<std::string> tree;                // made before the walk, as Make takes them
+    std::function<void(const fs::path&)> before;  // in the child, before the walk
+    std::function<void(const fs::path&)> during;  // from the OnNewPath of `at`
     Outcome expected;
+    std::string at = "R/";
+    size_t openLimit = 0;  // as SetOpenFolderLimitForTests takes it
+    TReadAheadUse readAhead = TReadAheadUse::Always;
     friend void PrintTo(const MidWalkCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class MidWalk : public Tree, public ::testing::WithParamInterface<MidWalkCase> {};
+class MidWalk : public Tree, public ::testing::WithParamInterface<std::tuple<MidWalkCase, bool>> {
+protected:
+    void TearDown() override
+    {
+        SetOpenFolderLimitForTests(0);
+        UseOpenOnMountForTests(true);
+        Tree::TearDown();
+    }
+};
 
 TEST_P(MidWalk, AnotherDriveIsNeitherListedNorWalked)
 {
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
-    const MidWalkCase& c = GetParam();
+    const auto& [c, openOnMount] = GetParam();
+    UseOpenOnMountForTests(openOnMount);
+    SetOpenFolderLimitForTests(c.openLimit);
+    SetReadAheadUse(c.readAhead);
     for (const std::string& e : c.tree)
         Make({e});
     const std::string failure = InPrivateMounts([&] {
         if (c.before)
             c.before(root_);
-        return Compare(Walk(root_, true, [&] { c.duringStart(root_); }), c.expected);
+        return Compare(Walk(
+                           root_, true, [&] { c.during(root_); }, c.at),
+                       c.expected);
     });
     EXPECT_EQ(failure, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MidWalk,
-    ::testing::Values(
-        // An automounted disk or a network share mounted below the searched folder during the walk.
-        MidWalkCase{"tmpfsMountedDuringTheWalk",
-                    {"a/prefs.js", "b/"},
-                    {},
-                    [](const fs::path& root) {
-                        privatemounts::MountTmpfs(root / "b");
-                        Touch(root / "b" / "prefs.js");
-                        Touch(root / "b" / "inner" / "prefs.js");
-                    },
-                    {{"R/", "R/a/"}, {"R/a/prefs.js"}, {"R/b/ other drive: not on the searched drive"}}},
-        // The same file system shown again: another mount, so another drive.
-        MidWalkCase{"bindMountDuringTheWalk",
-                    {"a/prefs.js", "b/"},
-                    {},
-                    [](const fs::path& root) { privatemounts::BindMount(root / "a", root / "b"); },
-                    {{"R/", "R/a/"}, {"R/a/prefs.js"}, {"R/b/ other drive: not on the searched drive"}}},
-        // x is replaced by y, which holds a mount point: the walk reaches the mount point by a path the
-        // mount table does not name.
-        MidWalkCase{"folderRenamedAboveAMountPoint",
-                    {"x/", "y/prefs.js", "y/m/"},
-                    [](const fs::path& root) {
-                        privatemounts::MountTmpfs(root / "y" / "m");
-                        Touch(root / "y" / "m" / "prefs.js");
-                    },
-                    [](const fs::path& root) {
-                        fs::rename(root / "x", root / "x-old");
-                        fs::rename(root / "y", root / "x");
-                    },
-                    {{"R/", "R/x/", "R/y/"}, {"R/x/prefs.js"}, {"R/x/m/ other drive: not on the searched drive"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            // An automounted disk or a network share mounted below the searched folder during the walk.
+            MidWalkCase{"tmpfsMountedDuringTheWalk",
+                        {"a/prefs.js", "b/"},
+                        {},
+                        [](const fs::path& root) {
+                            privatemounts::MountTmpfs(root / "b");
+                            Touch(root / "b" / "prefs.js");
+                            Touch(root / "b" / "inner" / "prefs.js");
+                        },
+                        {{"R/", "R/a/"}, {"R/a/prefs.js"}, {"R/b/ other drive: not on the searched drive"}}},
+            // The same file system shown again: another mount, so another drive.
+            MidWalkCase{"bindMountDuringTheWalk",
+                        {"a/prefs.js", "b/"},
+                        {},
+                        [](const fs::path& root) { privatemounts::BindMount(root / "a", root / "b"); },
+                        {{"R/", "R/a/"}, {"R/a/prefs.js"}, {"R/b/ other drive: not on the searched drive"}}},
+            // x is replaced by y, which holds a mount point: the walk reaches the mount point by a path the
+            // mount table does not name.
+            MidWalkCase{"folderRenamedAboveAMountPoint",
+                        {"x/", "y/prefs.js", "y/m/"},
+                        [](const fs::path& root) {
+                            privatemounts::MountTmpfs(root / "y" / "m");
+                            Touch(root / "y" / "m" / "prefs.js");
+                        },
+                        [](const fs::path& root) {
+                            fs::rename(root / "x", root / "x-old");
+                            fs::rename(root / "y", root / "x");
+                        },
+                        {{"R/", "R/x/", "R/y/"}, {"R/x/prefs.js"}, {"R/x/m/ other drive: not on the searched drive"}}},
+            // p's handle closed for the open limit once q is entered, and a drive mounted over p then: p is
+            // opened again from the start, to reach r, and must not be the other drive's. Nothing is read
+            // ahead: r read through p's handle before the mount would be as good as any listing.
+            MidWalkCase{"mountedOverAFolderClosedMeanwhile",
+                        {"p/q/", "p/r/"},
+                        {},
+                        [](const fs::path& root) {
+                            privatemounts::MountTmpfs(root / "p");
+                            Touch(root / "p" / "r" / "prefs.js");
+                        },
+                        {{"R/", "R/p/", "R/p/q/"}, {}, {"R/p/r/ other drive: not on the searched drive"}},
+                        "R/p/q/",
+                        1,
+                        TReadAheadUse::Never}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "" : "_checkedAfterOpen");
+    });
 
 // ---- the folders read ahead ----
 
