@@ -1232,8 +1232,8 @@ TEST_P(MidWalk, AnotherDriveIsNeitherListedNorWalked)
 {
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
-    const auto& [c, openOnMount] = GetParam();
-    UseOpenOnMountForTests(openOnMount);
+    const MidWalkCase& c = std::get<0>(GetParam());
+    UseOpenOnMountForTests(std::get<1>(GetParam()));
     SetOpenFolderLimitForTests(c.openLimit);
     SetReadAheadUse(c.readAhead);
     for (const std::string& e : c.tree)
