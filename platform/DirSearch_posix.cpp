@@ -91,8 +91,9 @@ int OpenOnMount(int at, const char* name, int flags)
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_NO_XDEV;
     const auto fd = static_cast<int>(::syscall(SYS_openat2, at, name, &how, sizeof how));
-    // EPERM on an open of a folder is a filter that forbids the call: openat says what is really the matter.
-    if (fd < 0 && (errno == ENOSYS || (errno == EPERM && !(flags & O_NOATIME)))) {
+    // EPERM on an open of a folder is a filter that forbids the call, EINVAL a system that takes the call
+    // but not what it is asked: openat says what is really the matter.
+    if (fd < 0 && (errno == ENOSYS || errno == EINVAL || (errno == EPERM && !(flags & O_NOATIME)))) {
         noOpenAt2.store(true, std::memory_order_relaxed);
         errno = ENOSYS;
     }
