@@ -8,6 +8,9 @@ namespace {
 // A folder of more entries is not read ahead (its read stops there): the walk reads it itself, and what
 // waits ahead of it stays small.
 constexpr size_t MostEntriesKept = 1024;
+// A listing given back is kept for the next folder only while its room is that of a small folder: one that
+// read a large folder (or as much of one as it was allowed) would hold that room for the rest of the run.
+constexpr size_t MostRoomKept = 4096;
 
 // How long one thread waits for the other before the reader goes to sleep, or the walk reads the folder
 // itself: about the time of a few reads.
@@ -131,7 +134,7 @@ std::shared_ptr<TDirectory> TReadAhead::Take(uint64_t parent, std::string_view n
 void TReadAhead::GiveBack(std::shared_ptr<TDirectory> listing)
 {
     listing->Close();
-    if (listing.use_count() == 1 && listing->Count() <= MostEntriesKept && spare_.size() < slots_.size())
+    if (listing.use_count() == 1 && listing->Room() <= MostRoomKept && spare_.size() < slots_.size())
         spare_.push_back(std::move(listing));
 }
 
