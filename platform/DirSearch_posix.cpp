@@ -74,7 +74,8 @@ TDirError ErrorOf(int err)
 // Why a folder opened without leaving its parent's mount was refused (EXDEV): a file system is mounted there.
 const TDirError NotOnDrive{ERROR_NOT_SAME_DEVICE, "not on the searched drive"};
 
-// Set once this system is found to have no openat2: Linux before 5.6, or a sandbox whose filter forbids it.
+// Set once this system is found to have no openat2 to use: Linux before 5.6, a sandbox whose filter forbids
+// it, or one that refuses what it is asked.
 std::atomic<bool> noOpenAt2{false};
 
 // Opens `name` in the folder `at` as openat does, but never onto another mount: a file system mounted over
