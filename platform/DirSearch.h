@@ -150,19 +150,9 @@ public:
     // How many entries were read (of the piece read last, when read in pieces).
     size_t Count() const { return types_.size(); }
     // The bytes of room its entries hold, kept for the next read.
-    size_t Room() const
-    {
-        return names_.capacity() + offsets_.capacity() * sizeof(uint32_t) + types_.capacity()
-#if defined(_WIN32)
-               + attrs_.capacity() * sizeof(int) + sizes_.capacity() * sizeof(uint32_t)
-#endif
-            ;
-    }
+    size_t Room() const;
     // The name of entry i.
-    std::string_view Name(size_t i) const
-    {
-        return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1};
-    }
+    std::string_view Name(size_t i) const { return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1}; }
     // True for a real directory; a symbolic link to one is not.
     bool IsSubdirectory(size_t i);
 
@@ -178,10 +168,7 @@ public:
         std::string Text;  // the system's words
     };
     // The entries IsSubdirectory and Describe could not look at so far, each once, of every piece read.
-    const std::vector<TUnexamined>& Unexamined() const
-    {
-        return unexamined_;
-    }
+    const std::vector<TUnexamined>& Unexamined() const { return unexamined_; }
 
 private:
 #if defined(_WIN32)

@@ -293,6 +293,11 @@ int TDirectory::Read(int fd)
     return error_.Code;
 }
 
+size_t TDirectory::Room() const
+{
+    return names_.capacity() + offsets_.capacity() * sizeof(uint32_t) + types_.capacity();
+}
+
 void TDirectory::ReadInPieces(size_t bytes)
 {
     pieceBytes_ = bytes;

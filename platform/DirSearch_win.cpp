@@ -242,6 +242,12 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
 }
 
 // A folder is listed whole, in one piece: the listing call has no piece of its own to hand back.
+size_t TDirectory::Room() const
+{
+    return names_.capacity() + offsets_.capacity() * sizeof(uint32_t) + types_.capacity() +
+           attrs_.capacity() * sizeof(int) + sizes_.capacity() * sizeof(uint32_t);
+}
+
 void TDirectory::ReadInPieces(size_t) {}
 
 bool TDirectory::NextPiece()
