@@ -96,6 +96,18 @@ std::function<int()>& ReadFaultHook()
     return hook;
 }
 
+std::function<void(TChangePoint)>& ChangePointHook()
+{
+    static std::function<void(TChangePoint)> hook;
+    return hook;
+}
+
+void ChangePoint(TChangePoint point)
+{
+    if (ChangePointHook())
+        ChangePointHook()(point);
+}
+
 HANDLE FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : nullptr;
@@ -112,6 +124,14 @@ void SetReadFaultHook(std::function<int()> hook)
 {
     ReadFaultHook() = std::move(hook);
 }
+
+void SetChangePointHook(std::function<void(TChangePoint)> hook)
+{
+    ChangePointHook() = std::move(hook);
+}
+
+// Windows has no unnamed files: every new file is named from the start.
+void SetNamedTemporaryFilesOnly(bool) {}
 
 // ---- finding a file's folder ----
 
@@ -211,7 +231,42 @@ std::string AccessListOf(HANDLE h)
     return sd;
 }
 
+int64_t TimeOf(const LARGE_INTEGER& t)
+{
+    return t.QuadPart;
+}
+
+// Which file the handle is (volume and file index), its size and its last write and change times.
+std::optional<TFileStamp> StampOf(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandle(h, &info) ||
+        !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    return TFileStamp{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                      TimeOf(basic.LastWriteTime), TimeOf(basic.ChangeTime)};
+}
+
 }  // namespace
+
+// A writer is refused while the file is open for reading; a rename over the name (which the sharing allows,
+// as this program's own replace needs it) shows in the name no longer naming the file read.
+bool StillTheFileRead(const TReadFile& file)
+{
+    const std::optional<TFileStamp> now = StampOf(file.Handle.Native());
+    if (!now || *now != file.Stamp || !FolderOf(file.Spot))
+        return false;
+    const HANDLE h = OpenRelative(FolderOf(file.Spot), file.Spot.Name,
+                                  {FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT});
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const TFileHandle named(h);
+    const std::optional<TFileStamp> there = StampOf(named.Native());
+    return there && there->Device == now->Device && there->Inode == now->Inode;
+}
 
 // Others may read the file meanwhile, and rename or replace it, but not write it, so the text read is one
 // state of the file. (Renaming stays open to others since this program replaces the file by a rename
@@ -234,6 +289,11 @@ TReadFile OpenForReading(const TFileSpot& spot)
     file.Size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     file.Access.security = AccessListOf(file.Handle.Native());
     file.Access.attributes = info.dwFileAttributes & KeptAttributes;
+    const std::optional<TFileStamp> stamp = StampOf(file.Handle.Native());
+    if (!stamp || stamp->Size != file.Size)
+        throw EChangedWhileRead();
+    file.Stamp = *stamp;
+    file.Spot = spot;
     return file;
 }
 
@@ -269,7 +329,10 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
             throw EMemoCapacity();  // the file grew while it was read
         total += n;
         take(std::string_view(buf.data(), n));
+        ChangePoint(TChangePoint::BetweenPieces);
     }
+    if (total != file.Size || StampOf(file.Handle.Native()) != file.Stamp)
+        throw EChangedWhileRead();
 }
 
 std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
@@ -343,7 +406,7 @@ public:
 
     // Gives the file its final attributes, closes it and moves it over the target's name in one step,
     // written through to the disk. MoveFileExW takes paths, so they are the open folder's own.
-    void MoveOver(DWORD attributes)
+    void MoveOver(DWORD attributes, const TReadFile* like)
     {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
@@ -354,6 +417,11 @@ public:
         if (!::CloseHandle(handle_.Release()))
             throw EWriteError();
         const std::wstring target = folderPath + WideOf(spot_.Name);
+        if (like) {
+            ChangePoint(TChangePoint::BeforeRename);
+            if (!StillTheFileRead(*like))
+                throw EChangedWhileRead();
+        }
         if (!::MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
             !MoveAsideAndOver(folderPath, target))
             throw EFCreateError(spot_.Path);
@@ -432,8 +500,15 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
     if (!::FlushFileBuffers(temp.Handle()))
         throw EWriteError();
     SaveStep();
-    temp.MoveOver(like ? like->Access.attributes : 0);
+    temp.MoveOver(like ? like->Access.attributes : 0, like);
     SaveStep();
+}
+
+// Not looked for on Windows yet: a leftover there cannot be told from another user's file of the same name
+// by owner and group as on Linux, and is left to be deleted by hand (docs/safety.md).
+std::vector<std::string> RemoveLeftovers(const TFileSpot&, const FileAccess&)
+{
+    return {};
 }
 
 std::string ReadFileBytes(const std::string& path)
