@@ -187,8 +187,9 @@ uint8_t PatchOnce(TMemoLines& Work, const std::string& Path, const std::optional
     const TPrefsDecision d = DecidePrefsLines(Work, Path, Drive);
     if (d.Result != PrefsPatched)
         return d.Result;
-    for (const std::string& leftover : RemoveLeftovers(d.Spot, d.File->Access))
-        if (OnLeftoverRemoved)
+    // Only a run that can say what it removed removes anything.
+    if (OnLeftoverRemoved)
+        for (const std::string& leftover : RemoveLeftovers(d.Spot, d.File->Access))
             OnLeftoverRemoved(leftover);
     Work.Add(std::string(StartPageOffLine));
     // Each save makes sure the file read is still the file at its name just before its new text takes a

@@ -42,8 +42,8 @@ bool HoldsProgramCode(std::string_view text);
 // A file that changes while it is read, or before its copy or its new text takes its name, is read again
 // from the start, and after a few tries left alone: EChangedWhileRead ("changed while read"). A file holding
 // a NUL byte is no text a browser reads: ECannotChange("not a text file"). An append-only or immutable file
-// is ECannotChange("append-only") or ("immutable"). Before it writes, the patch removes what a run killed
-// outright left beside the file (RemoveLeftovers) and hands each path removed to OnLeftoverRemoved.
+// is ECannotChange("append-only") or ("immutable"). With OnLeftoverRemoved, the patch first removes what a
+// run killed outright left beside the file (RemoveLeftovers) and hands it each path removed.
 using TLeftoverHandler = std::function<void(const std::string& Path)>;
 uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path,
                         const std::optional<TVolumeId>& Drive = std::nullopt,

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -902,6 +903,72 @@ INSTANTIATE_TEST_SUITE_P(
                         for (const fs::path& p : TracedEntries(drive))
                             if (StatOf(p).st_atim.tv_sec != 1000000000)
                                 d += p.string() + " was read with its access time set; ";
+                        return d;
+                    }},
+        // Locked by its administrator: left alone with its reason, like a file on a read-only drive.
+        EdgeRunCase{"appendOnlyFileIsLeftAlone",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "p" / "prefs.js", PrefsText);
+                        privatemounts::Run("chattr +a " + privatemounts::Quoted((drive / "p" / "prefs.js").string()));
+                    },
+                    "ext4",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        const std::string d = Differs(o, 1, "", "not changed (append-only): @/p/prefs.js\n", drive);
+                        return ReadRaw(drive / "p" / "prefs.js") == PrefsText && !fs::exists(drive / "p" / "prefs.js.bak")
+                                   ? d
+                                   : d + "the file was changed; ";
+                    }},
+        EdgeRunCase{"textWithNulBytesIsLeftAlone",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "p" / "prefs.js", std::string("u\0s\0e\0r\0\n\0", 10));
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        const std::string d = Differs(o, 1, "", "not changed (not a text file): @/p/prefs.js\n", drive);
+                        return ReadRaw(drive / "p" / "prefs.js") == std::string("u\0s\0e\0r\0\n\0", 10) &&
+                                       !fs::exists(drive / "p" / "prefs.js.bak")
+                                   ? d
+                                   : d + "the file was changed; ";
+                    }},
+        // What a run killed outright left beside the file it was patching: its own pattern and owner only.
+        EdgeRunCase{"leftoverOfAKilledRunIsRemovedAndNamed",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "p" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "p" / ".prefs.js.unblurbed-Ab3xYz", "half a text");
+                        WriteRaw(drive / "p" / ".prefs.js.bak.unblurbed-0Qw9ZZ", "half a copy");
+                        WriteRaw(drive / "p" / ".prefs.js.unblurbed-Ab3xY", "not of the pattern");
+                        WriteRaw(drive / "p" / ".prefs.js.unblurbed-nobody", "another user's");
+                        if (::chown((drive / "p" / ".prefs.js.unblurbed-nobody").c_str(), 65534, 65534) != 0)
+                            throw std::runtime_error("chown");
+                        fs::create_symlink("prefs.js", drive / "p" / ".prefs.js.unblurbed-linked");
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        const std::set<std::string> err = {
+                            "removed a leftover temporary file: @/p/.prefs.js.unblurbed-Ab3xYz",
+                            "removed a leftover temporary file: @/p/.prefs.js.bak.unblurbed-0Qw9ZZ"};
+                        std::set<std::string> said;
+                        std::istringstream lines(o.err);
+                        for (std::string line; std::getline(lines, line);)
+                            said.insert(line);
+                        std::string d = Differs(o, 0, "patched: @/p/prefs.js\n", o.err, drive);
+                        for (const std::string& line : err)
+                            if (!said.contains(WithDrive(line, drive)))
+                                d += "not said: " + line + "; ";
+                        if (said.size() != err.size())
+                            d += "standard error \"" + o.err + "\"; ";
+                        std::set<std::string> left;
+                        for (const auto& e : fs::directory_iterator(drive / "p"))
+                            left.insert(e.path().filename().string());
+                        if (left != std::set<std::string>{"prefs.js", "prefs.js.bak", ".prefs.js.unblurbed-Ab3xY",
+                                                          ".prefs.js.unblurbed-nobody", ".prefs.js.unblurbed-linked"})
+                            d += "other files left than the patched ones and those not the run's own; ";
                         return d;
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
