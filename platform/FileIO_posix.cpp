@@ -207,8 +207,8 @@ std::optional<TFileStamp> StampOf(int folder, const char* name, int flags)
     if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, mask, &sx) != 0 ||
         (sx.stx_mask & mask) != mask)
         return std::nullopt;
-    return TFileStamp{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, sx.stx_size,
-                      Nanoseconds(sx.stx_mtime), Nanoseconds(sx.stx_ctime)};
+    return TFileStamp{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, sx.stx_size, Nanoseconds(sx.stx_mtime),
+                      Nanoseconds(sx.stx_ctime)};
 }
 
 std::optional<TFileStamp> StampOf(int fd)

@@ -244,7 +244,8 @@ std::optional<TFileStamp> StampOf(HANDLE h)
     if (!::GetFileInformationByHandle(h, &info) ||
         !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
         return std::nullopt;
-    return TFileStamp{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+    return TFileStamp{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
                       (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
                       TimeOf(basic.LastWriteTime), TimeOf(basic.ChangeTime)};
 }

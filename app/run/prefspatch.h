@@ -45,8 +45,7 @@ bool HoldsProgramCode(std::string_view text);
 // is ECannotChange("append-only") or ("immutable"). With OnLeftoverRemoved, the patch first removes what a
 // run killed outright left beside the file (RemoveLeftovers) and hands it each path removed.
 using TLeftoverHandler = std::function<void(const std::string& Path)>;
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path,
-                        const std::optional<TVolumeId>& Drive = std::nullopt,
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt,
                         const TLeftoverHandler& OnLeftoverRemoved = nullptr);
 
 // What PatchPrefsLines would do with the file, found out without writing anything, through the same open

@@ -916,24 +916,24 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     [](const Outcome& o, const fs::path& drive) {
                         const std::string d = Differs(o, 1, "", "not changed (append-only): @/p/prefs.js\n", drive);
-                        return ReadRaw(drive / "p" / "prefs.js") == PrefsText && !fs::exists(drive / "p" / "prefs.js.bak")
-                                   ? d
-                                   : d + "the file was changed; ";
-                    }},
-        EdgeRunCase{"textWithNulBytesIsLeftAlone",
-                    [](const fs::path& drive) {
-                        WriteRaw(drive / "p" / "prefs.js", std::string("u\0s\0e\0r\0\n\0", 10));
-                    },
-                    "tmpfs",
-                    {"--patch"},
-                    0,
-                    [](const Outcome& o, const fs::path& drive) {
-                        const std::string d = Differs(o, 1, "", "not changed (not a text file): @/p/prefs.js\n", drive);
-                        return ReadRaw(drive / "p" / "prefs.js") == std::string("u\0s\0e\0r\0\n\0", 10) &&
+                        return ReadRaw(drive / "p" / "prefs.js") == PrefsText &&
                                        !fs::exists(drive / "p" / "prefs.js.bak")
                                    ? d
                                    : d + "the file was changed; ";
                     }},
+        EdgeRunCase{
+            "textWithNulBytesIsLeftAlone",
+            [](const fs::path& drive) { WriteRaw(drive / "p" / "prefs.js", std::string("u\0s\0e\0r\0\n\0", 10)); },
+            "tmpfs",
+            {"--patch"},
+            0,
+            [](const Outcome& o, const fs::path& drive) {
+                const std::string d = Differs(o, 1, "", "not changed (not a text file): @/p/prefs.js\n", drive);
+                return ReadRaw(drive / "p" / "prefs.js") == std::string("u\0s\0e\0r\0\n\0", 10) &&
+                               !fs::exists(drive / "p" / "prefs.js.bak")
+                           ? d
+                           : d + "the file was changed; ";
+            }},
         // What a run killed outright left beside the file it was patching: its own pattern and owner only.
         EdgeRunCase{"leftoverOfAKilledRunIsRemovedAndNamed",
                     [](const fs::path& drive) {

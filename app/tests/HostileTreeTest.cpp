@@ -340,9 +340,8 @@ TEST_P(KilledSave, AKillAtAnyStepOfTheSaveLeavesOldOrNewText)
         }
         std::vector<std::string> removed;
         TMemoLines again;
-        const uint8_t second = PatchPrefsLines(again, prefs, std::nullopt, [&](const std::string& p) {
-            removed.push_back(p);
-        });
+        const uint8_t second =
+            PatchPrefsLines(again, prefs, std::nullopt, [&](const std::string& p) { removed.push_back(p); });
         std::sort(removed.begin(), removed.end());
         EXPECT_EQ(second, file == patched ? PrefsAlreadyUnblurbed : PrefsPatched) << "at step " << stopAt;
         if (second == PrefsPatched) {
