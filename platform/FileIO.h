@@ -172,8 +172,9 @@ void SetNamedTemporaryFilesOnly(bool named);
 
 // Removes what a run killed outright left beside the file of `spot`: regular files of this program's own
 // temporary pattern for the file or its copy (".prefs.js.unblurbed-" or ".prefs.js.bak.unblurbed-" and
-// six letters or digits), with one link, owned by `access`'s owner and group. Returns the paths removed.
-std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const FileAccess& access);
+// six letters or digits), with one link, owned by the owner (on Linux also the group) of the file read
+// `like`. Returns the paths removed.
+std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile& like);
 
 // Test seam: called before each read of ReadInPieces; a result other than 0 is taken as the error code
 // that read met (EIO), as a failing disk would give it. Empty by default.

@@ -541,8 +541,9 @@ bool IsLeftover(int folder, const char* entry, const FileAccess& access)
 
 }  // namespace
 
-std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const FileAccess& access)
+std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile& like)
 {
+    const FileAccess& access = like.Access;
     std::vector<std::string> removed;
     const int folder = FolderOf(spot);
     TFileHandle listing(folder < 0 ? -1 : ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

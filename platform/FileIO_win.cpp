@@ -351,19 +351,27 @@ namespace {
 constexpr size_t WriteChunk = size_t{1} << 20;
 constexpr size_t MaxNameLength = 255;
 
+constexpr char TemporaryMark[] = ".unblurbed-";
+constexpr size_t TemporaryLetters = 6;
+
+// ".prefs.js.unblurbed-": what every temporary name for `name` begins with.
+std::string TemporaryStem(const std::string& name)
+{
+    const size_t room = MaxNameLength - 1 - (sizeof TemporaryMark - 1) - TemporaryLetters;
+    return "." + name.substr(0, room) + TemporaryMark;
+}
+
 // ".prefs.js.unblurbed-Ab3xYz": says whose it is, and is never the name of a file the walk lists.
 std::string TemporaryName(const TFileSpot& spot)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6];
+    unsigned char random[TemporaryLetters];
     if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         throw EFCreateError(spot.Path);
-    std::string suffix = ".unblurbed-";
+    std::string name = TemporaryStem(spot.Name);
     for (unsigned char r : random)
-        suffix += Letters[r % (sizeof Letters - 1)];
-    std::string name = ".";
-    name.append(spot.Name, 0, MaxNameLength - 1 - suffix.size());
-    return name + suffix;
+        name += Letters[r % (sizeof Letters - 1)];
+    return name;
 }
 
 // A new file under a temporary name, hidden while it is being written, removed again unless it has been
@@ -505,11 +513,87 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
     SaveStep();
 }
 
-// Not looked for on Windows yet: a leftover there cannot be told from another user's file of the same name
-// by owner and group as on Linux, and is left to be deleted by hand (docs/safety.md).
-std::vector<std::string> RemoveLeftovers(const TFileSpot&, const FileAccess&)
+namespace {
+
+// Whether `entry` is a temporary name TemporaryName makes for a file named `name`.
+bool IsTemporaryNameOf(const std::string& entry, const std::string& name)
 {
-    return {};
+    const std::string stem = TemporaryStem(name);
+    return entry.size() == stem.size() + TemporaryLetters && entry.compare(0, stem.size(), stem) == 0 &&
+           std::all_of(entry.begin() + static_cast<ptrdiff_t>(stem.size()), entry.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// The owner of an open file, as a self-relative security descriptor holding it.
+std::string OwnerOf(HANDLE h)
+{
+    DWORD need = 0;
+    ::GetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION, nullptr, 0, &need);
+    std::string sd(need, '\0');
+    if (need == 0 || !::GetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION, sd.data(), need, &need))
+        return {};
+    return sd;
+}
+
+bool SameOwner(const std::string& a, const std::string& b)
+{
+    PSID ownerA = nullptr;
+    PSID ownerB = nullptr;
+    BOOL defaulted = FALSE;
+    return !a.empty() && !b.empty() && ::GetSecurityDescriptorOwner(const_cast<char*>(a.data()), &ownerA, &defaulted) &&
+           ownerA && ::GetSecurityDescriptorOwner(const_cast<char*>(b.data()), &ownerB, &defaulted) && ownerB &&
+           ::EqualSid(ownerA, ownerB);
+}
+
+// Removes the entry when it is a plain file with one link and the given owner: opened by its name in the
+// open folder, checked and deleted through that one handle.
+bool RemoveIfLeftover(HANDLE folder, const std::string& entry, const std::string& owner)
+{
+    const HANDLE h = OpenRelative(folder, entry,
+                                  {DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, FILE_OPEN,
+                                   FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT});
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const TFileHandle file(h);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IsPlainFile(h) || !::GetFileInformationByHandle(h, &info) || info.nNumberOfLinks != 1 ||
+        !SameOwner(OwnerOf(h), owner))
+        return false;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // a read-only file cannot be deleted
+    ::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+    FILE_DISPOSITION_INFO gone{TRUE};
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+
+}  // namespace
+
+// A leftover is this program's when its owner is the file's: a file another user made under such a name
+// is theirs to keep.
+std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile& like)
+{
+    std::vector<std::string> removed;
+    const HANDLE folder = FolderOf(spot);
+    const std::string owner = OwnerOf(like.Handle.Native());
+    if (!folder || owner.empty())
+        return removed;
+    WIN32_FIND_DATAW data{};
+    const std::wstring pattern = FolderPathOf(spot) + WideOf("." + spot.Name) + L"*";
+    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return removed;
+    std::vector<std::string> names;
+    do
+        names.push_back(Utf8Of(data.cFileName));
+    while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    const std::string folderPath = spot.Path.substr(0, spot.Path.size() - spot.Name.size());
+    for (const std::string& name : names)
+        if ((IsTemporaryNameOf(name, spot.Name) || IsTemporaryNameOf(name, spot.Name + ".bak")) &&
+            RemoveIfLeftover(folder, name, owner))
+            removed.push_back(folderPath + name);
+    return removed;
 }
 
 std::string ReadFileBytes(const std::string& path)

@@ -189,7 +189,7 @@ uint8_t PatchOnce(TMemoLines& Work, const std::string& Path, const std::optional
         return d.Result;
     // Only a run that can say what it removed removes anything.
     if (OnLeftoverRemoved)
-        for (const std::string& leftover : RemoveLeftovers(d.Spot, d.File->Access))
+        for (const std::string& leftover : RemoveLeftovers(d.Spot, *d.File))
             OnLeftoverRemoved(leftover);
     Work.Add(std::string(StartPageOffLine));
     // Each save makes sure the file read is still the file at its name just before its new text takes a

@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
+#include <vector>
 #if !defined(_WIN32)
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -688,3 +691,29 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"keepsBeingRewrittenBeforeTheFile", ChangeAt::BeforeFile, Change::RewrittenInPlace, true},
         ChangeCase{"keepsBeingReplacedBeforeTheFile", ChangeAt::BeforeFile, Change::ReplacedByRename, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what a run killed outright left behind ----
+
+// Only names of the program's own pattern, for the file or its copy, that are plain files go; the run that
+// removes them says which.
+TEST_F(PrefsDir, LeftoversOfAKilledRunAreRemovedAndNamed)
+{
+    const std::string path = Prefs("user_pref(\"a\", 1);\n");
+    for (const char* name :
+         {".prefs.js.unblurbed-Ab3xYz", ".prefs.js.bak.unblurbed-0Qw9ZZ", ".prefs.js.unblurbed-Ab3xY",
+          ".prefs.js.unblurbed-Ab3xY!", ".other.js.unblurbed-Ab3xYz", "prefs.js.unblurbed-Ab3xYz"})
+        WriteRaw(dir_ / name, "half a text");
+    fs::create_directory(dir_ / ".prefs.js.unblurbed-Folder");
+    std::vector<std::string> removed;
+    ASSERT_EQ(PatchPrefsLines(work_, path, std::nullopt, [&](const std::string& p) { removed.push_back(p); }),
+              PrefsPatched);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{(dir_ / ".prefs.js.bak.unblurbed-0Qw9ZZ").string(),
+                                                 (dir_ / ".prefs.js.unblurbed-Ab3xYz").string()}));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"prefs.js", "prefs.js.bak", ".prefs.js.unblurbed-Ab3xY",
+                                           ".prefs.js.unblurbed-Ab3xY!", ".other.js.unblurbed-Ab3xYz",
+                                           "prefs.js.unblurbed-Ab3xYz", ".prefs.js.unblurbed-Folder"}));
+}
