@@ -44,6 +44,13 @@ class ECannotChange : public Exception {
     using Exception::Exception;
 };
 
+// A file that was written, cut or replaced while the run read it, or before its new text took its name:
+// what was read is no longer the file's, so nothing is written from it.
+class EChangedWhileRead : public ECannotChange {
+public:
+    EChangedWhileRead() : ECannotChange("changed while read") {}
+};
+
 // An operation that the object's state does not allow.
 class EInvalidOperation : public Exception {
     using Exception::Exception;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Who may reach a file: its permission bits, owner and group, so that a copy can be given the same.
 struct FileAccess {
@@ -87,12 +88,29 @@ struct TFileSpot {
 // file that has gone. Drive roots are mount points and so have no link in their own path.
 TFileSpot LocateFile(const std::string& path);
 
+// What says that a file is still the one it was: which file it is and when its content or its
+// attributes last changed (size, modification and change time), as its open handle tells them.
+struct TFileStamp {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;  // on Windows the volume's file index
+    uint64_t Size = 0;
+    int64_t Modified = 0;  // nanoseconds on Linux, 100 ns on Windows
+    int64_t Changed = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
 // A regular file open for reading, with what its open handle says of it.
 struct TReadFile {
     TFileHandle Handle;  // open for reading
     uint64_t Size = 0;   // in bytes, when it was opened
     FileAccess Access;   // bits, owner and group, from the handle itself
+    TFileStamp Stamp;    // when it was opened
+    TFileSpot Spot;      // the folder and name it was opened by
 };
+
+// Whether the open file is as it was when it was opened (its stamp unchanged) and its name in its folder
+// still names it: false once it has been written, cut, or replaced by another file under its name.
+bool StillTheFileRead(const TReadFile& file);
 
 // Opens the file of `spot` for reading: never through a symbolic link, only a regular file (a FIFO or
 // device of that name fails at once rather than blocking). Where the system lets this process (its owner,
@@ -102,7 +120,8 @@ TReadFile OpenForReading(const TFileSpot& spot);
 // Reads the open file to its end, handing `take` one piece after another, at most `limit` bytes in all: a
 // file that is or grows longer raises EMemoCapacity ("Text exceeds memo capacity") before more than `limit`
 // bytes have been read. A read error raises EFOpenError("Cannot open file <path>"); it is never taken for
-// the end of the file.
+// the end of the file. A file written, cut or replaced while it was read (its stamp differs afterwards, or
+// fewer or more bytes came than it held) raises EChangedWhileRead: the pieces are then no one state of it.
 void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit,
                   const std::function<void(std::string_view piece)>& take);
 
@@ -114,7 +133,12 @@ std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t lim
 // the old or the new content whatever happens, and a link or hard link at the name is replaced as a name,
 // never written through. With `like` the new file gets exactly that file's owner and group, access list
 // (ACL), permission bits and other extended attributes (security labels), where the file system has them;
-// a default access list of the folder does not widen it. Without `like`, the bits a new file gets. No
+// a default access list of the folder does not widen it; and `like` must still be the file read (see
+// StillTheFileRead) just before the new file takes the name, else EChangedWhileRead and nothing is put in
+// place, so that neither a copy nor the file itself is ever written from a text that is no longer the
+// file's. Without `like`, the bits a new file gets. The new file is made unnamed where the file system
+// allows it (Linux's O_TMPFILE) and given a name only just before the rename, so that a run killed
+// outright leaves nothing behind but in that moment. No
 // temporary file is made in a folder where it could not be removed again (an append-only folder), and any
 // failure removes it and leaves the name as it was. Throws ECannotChange("read-only file system") on a
 // read-only file system, ECannotChange("folder not writable") for an append-only or immutable folder,
@@ -131,6 +155,26 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Test seam: called at each write and flush step of ReplaceFile, so that a test can stop the process
 // at any of them. Empty by default.
 void SetSaveStepHook(std::function<void()> hook);
+
+// Where a file read may be changed under the run, for the test seam below.
+enum class TChangePoint {
+    BetweenPieces,  // after a piece of ReadInPieces, before the next read
+    BeforeRename,   // in ReplaceFile with a model, just before the last look at it and the rename
+};
+
+// Test seam: called at each TChangePoint, so that a test can change the file there as another program
+// might. Empty by default.
+void SetChangePointHook(std::function<void(TChangePoint)> hook);
+
+// Test seam: true makes every new file of ReplaceFile a named one from the start, as on a file system
+// without unnamed files. False by default.
+void SetNamedTemporaryFilesOnly(bool named);
+
+// Removes what a run killed outright left beside the file of `spot`: regular files of this program's own
+// temporary pattern for the file or its copy (".prefs.js.unblurbed-" or ".prefs.js.bak.unblurbed-" and
+// six letters or digits), with one link, owned by the owner (on Linux also the group) of the file read
+// `like`. Returns the paths removed.
+std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile& like);
 
 // Test seam: called before each read of ReadInPieces; a result other than 0 is taken as the error code
 // that read met (EIO), as a failing disk would give it. Empty by default.

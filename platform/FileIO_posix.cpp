@@ -5,6 +5,7 @@
 #include "WriteProbe.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/random.h>
@@ -89,6 +90,24 @@ std::function<int()>& ReadFaultHook()
     return hook;
 }
 
+std::function<void(TChangePoint)>& ChangePointHook()
+{
+    static std::function<void(TChangePoint)> hook;
+    return hook;
+}
+
+void ChangePoint(TChangePoint point)
+{
+    if (ChangePointHook())
+        ChangePointHook()(point);
+}
+
+bool& NamedTemporaryFilesOnly()
+{
+    static bool named = false;
+    return named;
+}
+
 int FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : -1;
@@ -104,6 +123,16 @@ void SetSaveStepHook(std::function<void()> hook)
 void SetReadFaultHook(std::function<int()> hook)
 {
     ReadFaultHook() = std::move(hook);
+}
+
+void SetChangePointHook(std::function<void(TChangePoint)> hook)
+{
+    ChangePointHook() = std::move(hook);
+}
+
+void SetNamedTemporaryFilesOnly(bool named)
+{
+    NamedTemporaryFilesOnly() = named;
 }
 
 // ---- finding a file's folder ----
@@ -163,7 +192,40 @@ ssize_t ReadSome(int fd, char* buf, size_t size)
     return ::read(fd, buf, size);
 }
 
+int64_t Nanoseconds(const struct statx_timestamp& t)
+{
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// The stamp of `name` in `folder` (the handle itself with "" and AT_EMPTY_PATH); nullopt when it cannot be
+// had. The change time moves with every write, cut, link count or attribute change, and no program can set
+// it back (a program may set the modification time, never the change time).
+std::optional<TFileStamp> StampOf(int folder, const char* name, int flags)
+{
+    struct statx sx {};
+    constexpr unsigned mask = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, mask, &sx) != 0 ||
+        (sx.stx_mask & mask) != mask)
+        return std::nullopt;
+    return TFileStamp{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, sx.stx_size, Nanoseconds(sx.stx_mtime),
+                      Nanoseconds(sx.stx_ctime)};
+}
+
+std::optional<TFileStamp> StampOf(int fd)
+{
+    return StampOf(fd, "", AT_EMPTY_PATH);
+}
+
 }  // namespace
+
+bool StillTheFileRead(const TReadFile& file)
+{
+    const std::optional<TFileStamp> now = StampOf(file.Handle.Native());
+    if (!now || *now != file.Stamp)
+        return false;
+    const std::optional<TFileStamp> named = StampOf(FolderOf(file.Spot), file.Spot.Name.c_str(), 0);
+    return named && named->Device == now->Device && named->Inode == now->Inode;
+}
 
 TReadFile OpenForReading(const TFileSpot& spot)
 {
@@ -175,6 +237,11 @@ TReadFile OpenForReading(const TFileSpot& spot)
         throw EFOpenError(spot.Path);
     file.Size = static_cast<uint64_t>(st.st_size);
     file.Access = {static_cast<unsigned>(st.st_mode & 0777), st.st_uid, st.st_gid};
+    const std::optional<TFileStamp> stamp = StampOf(file.Handle.Native());
+    if (!stamp || stamp->Size != file.Size)
+        throw EChangedWhileRead();
+    file.Stamp = *stamp;
+    file.Spot = spot;
     return file;
 }
 
@@ -197,7 +264,10 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
             throw EMemoCapacity();  // the file grew while it was read
         total += static_cast<uint64_t>(n);
         take(std::string_view(buf.data(), static_cast<size_t>(n)));
+        ChangePoint(TChangePoint::BetweenPieces);
     }
+    if (total != file.Size || StampOf(file.Handle.Native()) != file.Stamp)
+        throw EChangedWhileRead();
 }
 
 std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
@@ -215,17 +285,27 @@ namespace {
 constexpr size_t WriteChunk = size_t{1} << 20;
 constexpr size_t MaxNameLength = 255;
 
+constexpr char TemporaryMark[] = ".unblurbed-";
+constexpr size_t TemporaryLetters = 6;
+
+// ".prefs.js.unblurbed-": what every temporary name for `name` begins with.
+std::string TemporaryStem(const std::string& name)
+{
+    const size_t room = MaxNameLength - 1 - (sizeof TemporaryMark - 1) - TemporaryLetters;
+    return "." + name.substr(0, room) + TemporaryMark;
+}
+
 // ".prefs.js.unblurbed-Ab3xYz": hidden, says whose it is, and is never the name of a file the walk lists.
 std::string TemporaryName(const std::string& name)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6];
+    unsigned char random[TemporaryLetters];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
         throw EFCreateError(name);
-    std::string suffix = ".unblurbed-";
+    std::string result = TemporaryStem(name);
     for (unsigned char r : random)
-        suffix += Letters[r % (sizeof Letters - 1)];
-    return "." + name.substr(0, MaxNameLength - 1 - suffix.size()) + suffix;
+        result += Letters[r % (sizeof Letters - 1)];
+    return result;
 }
 
 // A failed create, change or rename: on a read-only file system the file cannot be changed at all, which
@@ -237,50 +317,84 @@ std::string TemporaryName(const std::string& name)
     throw EFCreateError(path);
 }
 
-// A new file under a temporary name, removed again unless it has been put in place.
+// A new file, unnamed where the file system allows it (O_TMPFILE), else under a temporary name from the
+// start; removed again unless it has been put in place.
 class TTemporaryFile {
 public:
-    TTemporaryFile(int folder, const TFileSpot& spot, mode_t mode) : folder_(folder)
+    TTemporaryFile(int folder, const TFileSpot& spot, mode_t mode) : folder_(folder), spot_(spot)
     {
         // An append-only or immutable folder lets no name be removed: a temporary file made there could
         // never go again.
         if (IsAppendOnlyOrImmutable(folder))
             throw ECannotChange("folder not writable");
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!NamedTemporaryFilesOnly())
+            fd_ = TFileHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (fd_.IsOpen())
+            return;
+        // A file system without unnamed files (EOPNOTSUPP; EISDIR from a kernel without O_TMPFILE).
+        if (!NamedTemporaryFilesOnly() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            CannotCreate(spot.Path);
+        for (int attempt = 0; attempt < 100 && !named_; ++attempt) {
             name_ = TemporaryName(spot.Name);
             fd_ = TFileHandle(
                 ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-            if (fd_.IsOpen() || errno != EEXIST)
+            named_ = fd_.IsOpen();
+            if (!named_ && errno != EEXIST)
                 break;
         }
-        if (!fd_.IsOpen())
+        if (!named_)
             CannotCreate(spot.Path);
     }
     ~TTemporaryFile()
     {
-        if (!renamed_)
+        if (named_ && !renamed_)
             ::unlinkat(folder_, name_.c_str(), 0);
     }
     TTemporaryFile(const TTemporaryFile&) = delete;
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
     int Fd() const { return fd_.Native(); }
-    void Close()
+
+    // Names the file (an unnamed one only now), closes it and renames it over the file's name. With `like`,
+    // the file read must still be at the name just before: the check and the rename are two calls apart.
+    void PutInPlace(const TReadFile* like)
     {
+        if (!named_)
+            LinkUnnamed();
         if (::close(fd_.Release()) != 0)
             throw EWriteError();
-    }
-    void RenameOver(const TFileSpot& spot)
-    {
-        if (::renameat(folder_, name_.c_str(), folder_, spot.Name.c_str()) != 0)
-            CannotCreate(spot.Path);
+        if (like) {
+            ChangePoint(TChangePoint::BeforeRename);
+            if (!StillTheFileRead(*like))
+                throw EChangedWhileRead();
+        }
+        if (::renameat(folder_, name_.c_str(), folder_, spot_.Name.c_str()) != 0)
+            CannotCreate(spot_.Path);
         renamed_ = true;
     }
 
 private:
+    // Linking through /proc/self/fd needs no privilege; AT_EMPTY_PATH does the same where /proc is missing,
+    // for root (it needs CAP_DAC_READ_SEARCH).
+    void LinkUnnamed()
+    {
+        for (int attempt = 0; attempt < 100 && !named_; ++attempt) {
+            name_ = TemporaryName(spot_.Name);
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.Native());
+            named_ = ::linkat(AT_FDCWD, self.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                     (errno == ENOENT && ::linkat(fd_.Native(), "", folder_, name_.c_str(), AT_EMPTY_PATH) == 0);
+            if (!named_ && errno != EEXIST)
+                break;
+        }
+        if (!named_)
+            CannotCreate(spot_.Path);
+    }
+
     int folder_;
+    const TFileSpot& spot_;
     std::string name_;
     TFileHandle fd_;
+    bool named_ = false;
     bool renamed_ = false;
 };
 
@@ -396,10 +510,55 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
     if (::fsync(temp.Fd()) != 0)
         throw EWriteError();
     SaveStep();
-    temp.Close();
-    temp.RenameOver(spot);
+    temp.PutInPlace(like);
     SaveStep();
     SyncFolder(folder);
+}
+
+// ---- leftovers of a run killed outright ----
+
+namespace {
+
+bool IsLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether `entry` is a temporary name TemporaryName makes for `name`.
+bool IsTemporaryNameOf(std::string_view entry, const std::string& name)
+{
+    const std::string stem = TemporaryStem(name);
+    return entry.size() == stem.size() + TemporaryLetters && entry.substr(0, stem.size()) == stem &&
+           std::all_of(entry.begin() + static_cast<ptrdiff_t>(stem.size()), entry.end(), IsLetterOrDigit);
+}
+
+bool IsLeftover(int folder, const char* entry, const FileAccess& access)
+{
+    struct stat st {};
+    return ::fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           st.st_uid == access.uid && st.st_gid == access.gid;
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile& like)
+{
+    const FileAccess& access = like.Access;
+    std::vector<std::string> removed;
+    const int folder = FolderOf(spot);
+    TFileHandle listing(folder < 0 ? -1 : ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listing.IsOpen() ? ::fdopendir(listing.Native()) : nullptr;
+    if (dir == nullptr)
+        return removed;
+    listing.Release();  // the listing closes it now
+    const std::string folderPath = spot.Path.substr(0, spot.Path.size() - spot.Name.size());
+    while (const struct dirent* e = ::readdir(dir)) {
+        if ((IsTemporaryNameOf(e->d_name, spot.Name) || IsTemporaryNameOf(e->d_name, spot.Name + ".bak")) &&
+            IsLeftover(folder, e->d_name, access) && ::unlinkat(folder, e->d_name, 0) == 0)
+            removed.push_back(folderPath + e->d_name);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::string ReadFileBytes(const std::string& path)

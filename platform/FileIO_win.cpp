@@ -96,6 +96,18 @@ std::function<int()>& ReadFaultHook()
     return hook;
 }
 
+std::function<void(TChangePoint)>& ChangePointHook()
+{
+    static std::function<void(TChangePoint)> hook;
+    return hook;
+}
+
+void ChangePoint(TChangePoint point)
+{
+    if (ChangePointHook())
+        ChangePointHook()(point);
+}
+
 HANDLE FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : nullptr;
@@ -112,6 +124,14 @@ void SetReadFaultHook(std::function<int()> hook)
 {
     ReadFaultHook() = std::move(hook);
 }
+
+void SetChangePointHook(std::function<void(TChangePoint)> hook)
+{
+    ChangePointHook() = std::move(hook);
+}
+
+// Windows has no unnamed files: every new file is named from the start.
+void SetNamedTemporaryFilesOnly(bool) {}
 
 // ---- finding a file's folder ----
 
@@ -211,7 +231,43 @@ std::string AccessListOf(HANDLE h)
     return sd;
 }
 
+int64_t TimeOf(const LARGE_INTEGER& t)
+{
+    return t.QuadPart;
+}
+
+// Which file the handle is (volume and file index), its size and its last write and change times.
+std::optional<TFileStamp> StampOf(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandle(h, &info) ||
+        !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    return TFileStamp{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                      TimeOf(basic.LastWriteTime), TimeOf(basic.ChangeTime)};
+}
+
 }  // namespace
+
+// A writer is refused while the file is open for reading; a rename over the name (which the sharing allows,
+// as this program's own replace needs it) shows in the name no longer naming the file read.
+bool StillTheFileRead(const TReadFile& file)
+{
+    const std::optional<TFileStamp> now = StampOf(file.Handle.Native());
+    if (!now || *now != file.Stamp || !FolderOf(file.Spot))
+        return false;
+    const HANDLE h = OpenRelative(FolderOf(file.Spot), file.Spot.Name,
+                                  {FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT});
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const TFileHandle named(h);
+    const std::optional<TFileStamp> there = StampOf(named.Native());
+    return there && there->Device == now->Device && there->Inode == now->Inode;
+}
 
 // Others may read the file meanwhile, and rename or replace it, but not write it, so the text read is one
 // state of the file. (Renaming stays open to others since this program replaces the file by a rename
@@ -234,6 +290,11 @@ TReadFile OpenForReading(const TFileSpot& spot)
     file.Size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     file.Access.security = AccessListOf(file.Handle.Native());
     file.Access.attributes = info.dwFileAttributes & KeptAttributes;
+    const std::optional<TFileStamp> stamp = StampOf(file.Handle.Native());
+    if (!stamp || stamp->Size != file.Size)
+        throw EChangedWhileRead();
+    file.Stamp = *stamp;
+    file.Spot = spot;
     return file;
 }
 
@@ -269,7 +330,10 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
             throw EMemoCapacity();  // the file grew while it was read
         total += n;
         take(std::string_view(buf.data(), n));
+        ChangePoint(TChangePoint::BetweenPieces);
     }
+    if (total != file.Size || StampOf(file.Handle.Native()) != file.Stamp)
+        throw EChangedWhileRead();
 }
 
 std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
@@ -287,19 +351,27 @@ namespace {
 constexpr size_t WriteChunk = size_t{1} << 20;
 constexpr size_t MaxNameLength = 255;
 
+constexpr char TemporaryMark[] = ".unblurbed-";
+constexpr size_t TemporaryLetters = 6;
+
+// ".prefs.js.unblurbed-": what every temporary name for `name` begins with.
+std::string TemporaryStem(const std::string& name)
+{
+    const size_t room = MaxNameLength - 1 - (sizeof TemporaryMark - 1) - TemporaryLetters;
+    return "." + name.substr(0, room) + TemporaryMark;
+}
+
 // ".prefs.js.unblurbed-Ab3xYz": says whose it is, and is never the name of a file the walk lists.
 std::string TemporaryName(const TFileSpot& spot)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6];
+    unsigned char random[TemporaryLetters];
     if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         throw EFCreateError(spot.Path);
-    std::string suffix = ".unblurbed-";
+    std::string name = TemporaryStem(spot.Name);
     for (unsigned char r : random)
-        suffix += Letters[r % (sizeof Letters - 1)];
-    std::string name = ".";
-    name.append(spot.Name, 0, MaxNameLength - 1 - suffix.size());
-    return name + suffix;
+        name += Letters[r % (sizeof Letters - 1)];
+    return name;
 }
 
 // A new file under a temporary name, hidden while it is being written, removed again unless it has been
@@ -343,7 +415,7 @@ public:
 
     // Gives the file its final attributes, closes it and moves it over the target's name in one step,
     // written through to the disk. MoveFileExW takes paths, so they are the open folder's own.
-    void MoveOver(DWORD attributes)
+    void MoveOver(DWORD attributes, const TReadFile* like)
     {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
@@ -354,6 +426,11 @@ public:
         if (!::CloseHandle(handle_.Release()))
             throw EWriteError();
         const std::wstring target = folderPath + WideOf(spot_.Name);
+        if (like) {
+            ChangePoint(TChangePoint::BeforeRename);
+            if (!StillTheFileRead(*like))
+                throw EChangedWhileRead();
+        }
         if (!::MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
             !MoveAsideAndOver(folderPath, target))
             throw EFCreateError(spot_.Path);
@@ -432,8 +509,91 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
     if (!::FlushFileBuffers(temp.Handle()))
         throw EWriteError();
     SaveStep();
-    temp.MoveOver(like ? like->Access.attributes : 0);
+    temp.MoveOver(like ? like->Access.attributes : 0, like);
     SaveStep();
+}
+
+namespace {
+
+// Whether `entry` is a temporary name TemporaryName makes for a file named `name`.
+bool IsTemporaryNameOf(const std::string& entry, const std::string& name)
+{
+    const std::string stem = TemporaryStem(name);
+    return entry.size() == stem.size() + TemporaryLetters && entry.compare(0, stem.size(), stem) == 0 &&
+           std::all_of(entry.begin() + static_cast<ptrdiff_t>(stem.size()), entry.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// The owner of an open file, as a self-relative security descriptor holding it.
+std::string OwnerOf(HANDLE h)
+{
+    DWORD need = 0;
+    ::GetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION, nullptr, 0, &need);
+    std::string sd(need, '\0');
+    if (need == 0 || !::GetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION, sd.data(), need, &need))
+        return {};
+    return sd;
+}
+
+bool SameOwner(const std::string& a, const std::string& b)
+{
+    PSID ownerA = nullptr;
+    PSID ownerB = nullptr;
+    BOOL defaulted = FALSE;
+    return !a.empty() && !b.empty() && ::GetSecurityDescriptorOwner(const_cast<char*>(a.data()), &ownerA, &defaulted) &&
+           ownerA && ::GetSecurityDescriptorOwner(const_cast<char*>(b.data()), &ownerB, &defaulted) && ownerB &&
+           ::EqualSid(ownerA, ownerB);
+}
+
+// Removes the entry when it is a plain file with one link and the given owner: opened by its name in the
+// open folder, checked and deleted through that one handle.
+bool RemoveIfLeftover(HANDLE folder, const std::string& entry, const std::string& owner)
+{
+    const HANDLE h = OpenRelative(folder, entry,
+                                  {DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, FILE_OPEN,
+                                   FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT});
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const TFileHandle file(h);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IsPlainFile(h) || !::GetFileInformationByHandle(h, &info) || info.nNumberOfLinks != 1 ||
+        !SameOwner(OwnerOf(h), owner))
+        return false;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // a read-only file cannot be deleted
+    ::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+    FILE_DISPOSITION_INFO gone{TRUE};
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+
+}  // namespace
+
+// A leftover is this program's when its owner is the file's: a file another user made under such a name
+// is theirs to keep.
+std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile& like)
+{
+    std::vector<std::string> removed;
+    const HANDLE folder = FolderOf(spot);
+    const std::string owner = OwnerOf(like.Handle.Native());
+    if (!folder || owner.empty())
+        return removed;
+    WIN32_FIND_DATAW data{};
+    const std::wstring pattern = FolderPathOf(spot) + WideOf("." + spot.Name) + L"*";
+    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return removed;
+    std::vector<std::string> names;
+    do
+        names.push_back(Utf8Of(data.cFileName));
+    while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    const std::string folderPath = spot.Path.substr(0, spot.Path.size() - spot.Name.size());
+    for (const std::string& name : names)
+        if ((IsTemporaryNameOf(name, spot.Name) || IsTemporaryNameOf(name, spot.Name + ".bak")) &&
+            RemoveIfLeftover(folder, name, owner))
+            removed.push_back(folderPath + name);
+    return removed;
 }
 
 std::string ReadFileBytes(const std::string& path)

@@ -11,6 +11,9 @@
 // folder and such a file cannot be replaced, not even by root.
 bool IsAppendOnlyOrImmutable(TNativeHandle handle);
 
+// Which of the two marks the open file or folder carries: "append-only", "immutable", or nullptr for none.
+const char* LockMarkOf(TNativeHandle handle);
+
 // Whether new files can be made, renamed and removed in an open folder.
 enum class TFolderWrite {
     Writable,

@@ -54,13 +54,27 @@ bool InMyGroups(gid_t gid)
 
 bool IsAppendOnlyOrImmutable(TNativeHandle handle)
 {
+    return LockMarkOf(handle) != nullptr;
+}
+
+const char* LockMarkOf(TNativeHandle handle)
+{
     struct statx sx {};
+    bool append = false;
+    bool immutable = false;
     if (::statx(handle, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &sx) == 0 &&
-        (sx.stx_attributes_mask & AppendOrImmutable) == AppendOrImmutable)
-        return (sx.stx_attributes & AppendOrImmutable) != 0;
-    // A file system that does not say so through statx may through the older ioctl, on a readable handle.
-    int flags = 0;
-    return ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+        (sx.stx_attributes_mask & AppendOrImmutable) == AppendOrImmutable) {
+        append = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+        immutable = (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    } else {
+        // A file system that does not say so through statx may through the older ioctl, on a readable handle.
+        int flags = 0;
+        if (::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0) {
+            append = (flags & FS_APPEND_FL) != 0;
+            immutable = (flags & FS_IMMUTABLE_FL) != 0;
+        }
+    }
+    return immutable ? "immutable" : append ? "append-only" : nullptr;
 }
 
 // The mount's own flags count too: a read-only bind mount of a writable file system is read-only here.

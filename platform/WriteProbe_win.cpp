@@ -6,9 +6,14 @@
 
 // Windows keeps no append-only or immutable mark; what refuses a write there is the access list, which
 // shows only at the write itself.
-bool IsAppendOnlyOrImmutable(TNativeHandle)
+bool IsAppendOnlyOrImmutable(TNativeHandle handle)
 {
-    return false;
+    return LockMarkOf(handle) != nullptr;
+}
+
+const char* LockMarkOf(TNativeHandle)
+{
+    return nullptr;
 }
 
 // A volume mounted read-only (a CD, a write-protected disk) says so; the access list of the folder shows

@@ -82,6 +82,13 @@ public:
         }
     }
 
+    // Standard error, beside the notes: the report on standard output keeps one line (or object) per file.
+    void LeftoverRemoved(const std::string& Path) const
+    {
+        if (!run_.Quiet)
+            err_ << LeftoverRemovedLine(Path) << std::endl;
+    }
+
     void Result(const TFileResult& Result)
     {
         const TReportOf report = ReportOf(Result, run_.DryRun);
@@ -188,8 +195,10 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
     }
     TMemoLines work;
     run.Pass(
-        [&work, &Run](const std::string& path, const std::optional<TVolumeId>& drive) {
-            return Run.DryRun ? PlanPrefsLines(work, path, drive) : PatchPrefsLines(work, path, drive);
+        [&work, &Run, &Report](const std::string& path, const std::optional<TVolumeId>& drive) {
+            return Run.DryRun ? PlanPrefsLines(work, path, drive)
+                              : PatchPrefsLines(work, path, drive,
+                                                [&Report](const std::string& p) { Report.LeftoverRemoved(p); });
         },
         [&Report](const TFileResult& result) { Report.Result(result); });
     Report.End(run);

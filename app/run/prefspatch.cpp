@@ -119,6 +119,9 @@ void RequireReplaceable(const TFileSpot& Spot, const TReadFile& File)
     case TFolderWrite::Writable:
         break;
     }
+    // Nothing may replace an append-only or immutable file, not even root: it is locked, not failed.
+    if (const char* mark = LockMarkOf(File.Handle.Native()))
+        throw ECannotChange(mark);
     if (!MayReplace(File))
         throw EFCreateError(Spot.Path);
     if (!MayKeepOwner(folder, File.Access))
@@ -147,8 +150,13 @@ TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path, const
     // The text of the file before is let go first, so that only one file's text is held at a time.
     Work.Clear();
     Work.LoadFrom(*d.File, Path);
+    // A file replaced under its name while it was read (a browser saving its preferences) is not the file read.
+    if (!StillTheFileRead(*d.File))
+        throw EChangedWhileRead();
     if (HoldsLine(Work))
         d.Result = PrefsAlreadyUnblurbed;
+    else if (Work.Text().find('\0') != std::string::npos)
+        throw ECannotChange("not a text file");  // UTF-16, say: no browser reads it, and CR LF would spoil it
     else if (HoldsProgramCode(Work.Text()))
         d.Result = PrefsNotPreferences;
     else
@@ -156,21 +164,51 @@ TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path, const
     return d;
 }
 
-}  // namespace
+// A file changed while it was read (a browser saving its preferences) is read again, a few times; one that
+// keeps changing is left alone.
+constexpr int ReadTries = 3;
 
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
+template <typename TAttempt>
+uint8_t WithRereads(const TAttempt& Attempt)
+{
+    for (int tries = 1;; ++tries) {
+        try {
+            return Attempt();
+        } catch (const EChangedWhileRead&) {
+            if (tries == ReadTries)
+                throw;
+        }
+    }
+}
+
+uint8_t PatchOnce(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive,
+                  const TLeftoverHandler& OnLeftoverRemoved)
 {
     const TPrefsDecision d = DecidePrefsLines(Work, Path, Drive);
     if (d.Result != PrefsPatched)
         return d.Result;
+    // Only a run that can say what it removed removes anything.
+    if (OnLeftoverRemoved)
+        for (const std::string& leftover : RemoveLeftovers(d.Spot, *d.File))
+            OnLeftoverRemoved(leftover);
     Work.Add(std::string(StartPageOffLine));
+    // Each save makes sure the file read is still the file at its name just before its new text takes a
+    // name, the copy's included: the copy never holds a text the file no longer had.
     Work.SaveTo(d.Spot.WithSuffix(".bak"), &*d.File);
     Work.SaveTo(d.Spot, &*d.File);
     return PrefsPatched;
 }
 
+}  // namespace
+
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive,
+                        const TLeftoverHandler& OnLeftoverRemoved)
+{
+    return WithRereads([&] { return PatchOnce(Work, Path, Drive, OnLeftoverRemoved); });
+}
+
 // The run's own decision, through the same open folder and file: the dry run's verdict is the run's.
 uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
-    return DecidePrefsLines(Work, Path, Drive).Result;
+    return WithRereads([&] { return DecidePrefsLines(Work, Path, Drive).Result; });
 }

@@ -5,6 +5,7 @@
 #include "LineLists.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,15 @@ bool HoldsProgramCode(std::string_view text);
 // is append-only), or whose owner and group a new file could not be given; EFCreateError for a file or an
 // existing copy that this process may not write. With a Drive, the open folder and the open file must both
 // be on it, else ECannotChange("not on the searched drive") before anything is read or written.
-uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path,
-                        const std::optional<TVolumeId>& Drive = std::nullopt);
+//
+// A file that changes while it is read, or before its copy or its new text takes its name, is read again
+// from the start, and after a few tries left alone: EChangedWhileRead ("changed while read"). A file holding
+// a NUL byte is no text a browser reads: ECannotChange("not a text file"). An append-only or immutable file
+// is ECannotChange("append-only") or ("immutable"). With OnLeftoverRemoved, the patch first removes what a
+// run killed outright left beside the file (RemoveLeftovers) and hands it each path removed.
+using TLeftoverHandler = std::function<void(const std::string& Path)>;
+uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt,
+                        const TLeftoverHandler& OnLeftoverRemoved = nullptr);
 
 // What PatchPrefsLines would do with the file, found out without writing anything, through the same open
 // folder and file and the same decisions: raises what the patch would raise before its first write (the

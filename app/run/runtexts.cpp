@@ -107,6 +107,11 @@ std::string NotChangedLine(const std::string& Path, const std::string& Reason)
     return "not changed (" + Printable(Reason) + "): " + Printable(Path);
 }
 
+std::string LeftoverRemovedLine(const std::string& Path)
+{
+    return FileText("removed a leftover temporary file: ", Path, "");
+}
+
 std::string ErrorLine(const std::string& Path, const std::string& Message)
 {
     return FileText("error: ", Path, ": ") + Printable(ErrorReportText(Message));

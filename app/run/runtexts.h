@@ -35,6 +35,8 @@ std::string ErrorLine(const std::string& Path, const std::string& Message);
 
 // Notes and errors of the command line run that are not about one file.
 std::string OtherDriveLine(const std::string& Folder);
+// A temporary file that a run killed outright left beside a file, which the patch of that file removed.
+std::string LeftoverRemovedLine(const std::string& Path);
 std::string UnreadableFolderLine(const std::string& Folder, const std::string& Reason);
 std::string NotAFolderLine(const std::string& Folder);
 std::string ReportNotWrittenLine(const std::string& Reason);

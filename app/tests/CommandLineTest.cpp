@@ -14,16 +14,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -903,8 +909,168 @@ INSTANTIATE_TEST_SUITE_P(
                             if (StatOf(p).st_atim.tv_sec != 1000000000)
                                 d += p.string() + " was read with its access time set; ";
                         return d;
+                    }},
+        // Locked by its administrator: left alone with its reason, like a file on a read-only drive.
+        EdgeRunCase{"appendOnlyFileIsLeftAlone",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "p" / "prefs.js", PrefsText);
+                        privatemounts::Run("chattr +a " + privatemounts::Quoted((drive / "p" / "prefs.js").string()));
+                    },
+                    "ext4",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        const std::string d = Differs(o, 1, "", "not changed (append-only): @/p/prefs.js\n", drive);
+                        return ReadRaw(drive / "p" / "prefs.js") == PrefsText &&
+                                       !fs::exists(drive / "p" / "prefs.js.bak")
+                                   ? d
+                                   : d + "the file was changed; ";
+                    }},
+        EdgeRunCase{
+            "textWithNulBytesIsLeftAlone",
+            [](const fs::path& drive) { WriteRaw(drive / "p" / "prefs.js", std::string("u\0s\0e\0r\0\n\0", 10)); },
+            "tmpfs",
+            {"--patch"},
+            0,
+            [](const Outcome& o, const fs::path& drive) {
+                const std::string d = Differs(o, 1, "", "not changed (not a text file): @/p/prefs.js\n", drive);
+                return ReadRaw(drive / "p" / "prefs.js") == std::string("u\0s\0e\0r\0\n\0", 10) &&
+                               !fs::exists(drive / "p" / "prefs.js.bak")
+                           ? d
+                           : d + "the file was changed; ";
+            }},
+        // What a run killed outright left beside the file it was patching: its own pattern and owner only.
+        EdgeRunCase{"leftoverOfAKilledRunIsRemovedAndNamed",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "p" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "p" / ".prefs.js.unblurbed-Ab3xYz", "half a text");
+                        WriteRaw(drive / "p" / ".prefs.js.bak.unblurbed-0Qw9ZZ", "half a copy");
+                        WriteRaw(drive / "p" / ".prefs.js.unblurbed-Ab3xY", "not of the pattern");
+                        WriteRaw(drive / "p" / ".prefs.js.unblurbed-nobody", "another user's");
+                        if (::chown((drive / "p" / ".prefs.js.unblurbed-nobody").c_str(), 65534, 65534) != 0)
+                            throw std::runtime_error("chown");
+                        fs::create_symlink("prefs.js", drive / "p" / ".prefs.js.unblurbed-linked");
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        const std::set<std::string> err = {
+                            "removed a leftover temporary file: @/p/.prefs.js.unblurbed-Ab3xYz",
+                            "removed a leftover temporary file: @/p/.prefs.js.bak.unblurbed-0Qw9ZZ"};
+                        std::set<std::string> said;
+                        std::istringstream lines(o.err);
+                        for (std::string line; std::getline(lines, line);)
+                            said.insert(line);
+                        std::string d = Differs(o, 0, "patched: @/p/prefs.js\n", o.err, drive);
+                        for (const std::string& line : err)
+                            if (!said.contains(WithDrive(line, drive)))
+                                d += "not said: " + line + "; ";
+                        if (said.size() != err.size())
+                            d += "standard error \"" + o.err + "\"; ";
+                        std::set<std::string> left;
+                        for (const auto& e : fs::directory_iterator(drive / "p"))
+                            left.insert(e.path().filename().string());
+                        if (left != std::set<std::string>{"prefs.js", "prefs.js.bak", ".prefs.js.unblurbed-Ab3xY",
+                                                          ".prefs.js.unblurbed-nobody", ".prefs.js.unblurbed-linked"})
+                            d += "other files left than the patched ones and those not the run's own; ";
+                        return d;
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a browser that saves while the run reads ----
+
+// Holds the first read of `prefs` by another process (fanotify's permission events) until a new file has
+// been renamed over its name, as a browser saves its preferences: the run then reads a file that is no
+// longer at the name, every time, with no race to win.
+class TSaveDuringRead {
+public:
+    TSaveDuringRead(const fs::path& prefs, const std::string& saved)
+        : prefs_(prefs),
+          saved_(saved),
+          events_(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY)),
+          stop_(::eventfd(0, EFD_CLOEXEC))
+    {
+        if (events_ < 0 || stop_ < 0 ||
+            ::fanotify_mark(events_, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, prefs.c_str()) != 0)
+            throw std::runtime_error(std::string("fanotify: ") + std::strerror(errno));
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TSaveDuringRead()
+    {
+        const uint64_t one = 1;
+        (void)!::write(stop_, &one, sizeof one);
+        thread_.join();
+        ::close(events_);
+        ::close(stop_);
+    }
+    TSaveDuringRead(const TSaveDuringRead&) = delete;
+    TSaveDuringRead& operator=(const TSaveDuringRead&) = delete;
+
+    bool Saved() const { return done_; }
+
+private:
+    void Serve()
+    {
+        for (;;) {
+            pollfd fds[2] = {{events_, POLLIN, 0}, {stop_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+                return;
+            alignas(fanotify_event_metadata) char buf[4096];
+            ssize_t n = ::read(events_, buf, sizeof buf);
+            for (auto* m = reinterpret_cast<fanotify_event_metadata*>(buf); FAN_EVENT_OK(m, n);
+                 m = FAN_EVENT_NEXT(m, n)) {
+                if (!done_ && m->pid != ::getpid()) {
+                    WriteRaw(prefs_.string() + ".saving", saved_);
+                    fs::rename(prefs_.string() + ".saving", prefs_);
+                    done_ = true;
+                }
+                const fanotify_response allow{m->fd, FAN_ALLOW};
+                (void)!::write(events_, &allow, sizeof allow);
+                ::close(m->fd);
+            }
+        }
+    }
+
+    fs::path prefs_;
+    std::string saved_;
+    int events_;
+    int stop_;
+    bool done_ = false;  // written by the thread only, read after it has ended
+    std::thread thread_;
+};
+
+// The browser's new save is what gets patched: the run reads the file again instead of renaming the patched
+// text of the old one over the save.
+TEST(SaveDuringRead, TheSaveIsPatchedNeverOverwritten)
+{
+    if (const std::string why = privatemounts::WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path top = testfiles::FreshTestFolder("unblurbed-save");
+    const std::string failure = privatemounts::InPrivateMounts([&]() -> std::string {
+        const fs::path drive = top / "drive";
+        privatemounts::MountTmpfs(drive);
+        const fs::path prefs = drive / "p" / "prefs.js";
+        WriteRaw(prefs, PrefsText);
+        const std::string saved = "user_pref(\"saved\", 2);\n";
+        Outcome o;
+        bool savedDuringRead = false;
+        {
+            TSaveDuringRead browser(prefs, saved);
+            o = RunProgram({"--patch", drive.string()});
+            savedDuringRead = browser.Saved();
+        }
+        const std::string patched = "user_pref(\"saved\", 2);\r\n" + Line + "\r\n";
+        std::string d = Differs(o, 0, "patched: @/p/prefs.js\n", "", drive);
+        if (!savedDuringRead)
+            d += "the run never read the file; ";
+        if (ReadRaw(prefs) != patched || ReadRaw(prefs.string() + ".bak") != patched)
+            d += "the file holds \"" + ReadRaw(prefs) + "\", not the patched save; ";
+        return d;
+    });
+    fs::remove_all(top);
+    EXPECT_EQ(failure, "");
+}
 
 // ---- the caption and --version tell the same version ----
 

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -270,10 +271,36 @@ TEST_F(HostileTree, FileLargerThanTheWorkListIsRefusedBeforeItIsRead)
 
 // ---- a kill part-way through ----
 
-// Stops the save at every one of its write and flush steps in turn: each name then holds its old or its
-// new text, never a mix, and the next run gives the exact patched bytes.
-TEST_F(HostileTree, AKillAtAnyStepOfTheSaveLeavesOldOrNewText)
+namespace {
+
+// The temporary files of this program in a folder.
+std::vector<std::string> TemporaryFilesIn(const fs::path& dir)
 {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".unblurbed-") != std::string::npos)
+            found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+class KilledSave : public HostileTree, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        SetNamedTemporaryFilesOnly(false);
+        HostileTree::TearDown();
+    }
+};
+
+}  // namespace
+
+// Stops the save at every one of its write and flush steps in turn: each name then holds its old or its
+// new text, never a mix, and the next run gives the exact patched bytes. An unnamed new file leaves nothing
+// behind; a named one (a file system without unnamed files) is removed by the next run, which says so.
+TEST_P(KilledSave, AKillAtAnyStepOfTheSaveLeavesOldOrNewText)
+{
+    const bool named = GetParam();
     std::string before;
     for (int i = 0; before.size() < (size_t{3} << 20); ++i)
         before += "user_pref(\"browser.some.setting." + std::to_string(i) + "\", \"value\");\n";
@@ -290,6 +317,7 @@ TEST_F(HostileTree, AKillAtAnyStepOfTheSaveLeavesOldOrNewText)
         WriteRaw(prefs, before);
         fs::remove(bak);
         const int code = InChild([&] {
+            SetNamedTemporaryFilesOnly(named);
             int step = 0;
             SetSaveStepHook([&] {
                 if (++step == stopAt)
@@ -306,9 +334,20 @@ TEST_F(HostileTree, AKillAtAnyStepOfTheSaveLeavesOldOrNewText)
         if (file == patched) {
             EXPECT_TRUE(fs::exists(bak)) << "the copy is written before the file";
         }
+        const std::vector<std::string> left = TemporaryFilesIn(dir_);
+        if (!named) {
+            EXPECT_TRUE(left.empty()) << "an unnamed file left a name at step " << stopAt;
+        }
+        std::vector<std::string> removed;
         TMemoLines again;
-        const uint8_t second = PatchPrefsLines(again, prefs);
+        const uint8_t second =
+            PatchPrefsLines(again, prefs, std::nullopt, [&](const std::string& p) { removed.push_back(p); });
+        std::sort(removed.begin(), removed.end());
         EXPECT_EQ(second, file == patched ? PrefsAlreadyUnblurbed : PrefsPatched) << "at step " << stopAt;
+        if (second == PrefsPatched) {
+            EXPECT_EQ(removed, left) << "the next run removes what the killed one left, at step " << stopAt;
+        }
+        EXPECT_TRUE(TemporaryFilesIn(dir_).empty()) << "at step " << stopAt;
         EXPECT_TRUE(ReadRaw(prefs) == patched) << "second run after a stop at step " << stopAt;
         EXPECT_TRUE(ReadRaw(bak) == patched) << "second run after a stop at step " << stopAt;
         if (code == 0)
@@ -319,6 +358,9 @@ TEST_F(HostileTree, AKillAtAnyStepOfTheSaveLeavesOldOrNewText)
     }
     EXPECT_GE(steps, 8) << "each save has several writes, a flush of the file and one of its folder";
 }
+
+INSTANTIATE_TEST_SUITE_P(NewFiles, KilledSave, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "named" : "unnamed"; });
 
 // ---- an ordinary user's run ----
 

@@ -387,13 +387,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    Ext4Drive(e);
                                    Run("chattr +i " + Quoted(e.prefs.string()));
                                },
-                               "error: Cannot create file {prefs}"},
+                               "cannot change: immutable"},
                       EdgeCase{"appendOnlyFile",
                                [](TEdge& e) {
                                    Ext4Drive(e);
                                    Run("chattr +a " + Quoted(e.prefs.string()));
                                },
-                               "error: Cannot create file {prefs}"},
+                               "cannot change: append-only"},
+                      // UTF-16, say: no browser reads it, and making its line breaks CR LF would spoil it.
+                      EdgeCase{"textWithNulBytes",
+                               [](TEdge& e) {
+                                   Drive(e);
+                                   WriteRaw(e.prefs, std::string("u\0s\0e\0r\0\n\0", 10));
+                               },
+                               "cannot change: not a text file"},
                       EdgeCase{"copyIsAFolder",
                                [](TEdge& e) {
                                    Drive(e);

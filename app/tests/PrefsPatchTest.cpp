@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
+#include <vector>
 #if !defined(_WIN32)
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -81,7 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"lfcrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb\r\n" + Line},
                       BytesCase{"crcrlfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb\r\n" + Line},
                       BytesCase{"noFinalBreak", "user_pref(\"x\", 1);", "user_pref(\"x\", 1);\r\n" + Line},
-                      BytesCase{"nulBytesKept", std::string("a\0b\n", 4), std::string("a\0b\r\n", 5) + Line + "\r\n"},
                       BytesCase{"highBytesKept", "\xe4\xf6\xfc\xff\n", "\xe4\xf6\xfc\xff\r\n" + Line + "\r\n"},
                       BytesCase{"longLine", LongLine + "\n", LongLine + "\r\n" + Line + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -438,11 +440,11 @@ TEST_F(PrefsDir, FileThatCannotBeReplacedKeepsItsTextAndGetsNoCopy)
     const std::string path = Prefs("a\n");
     if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "this file system has no immutable flag";
-    const std::string planned = MessageOf<EFCreateError>([&] { PlanPrefsLines(work_, path); });
-    const std::string message = MessageOf<EFCreateError>([&] { PatchPrefsLines(work_, path); });
+    const std::string planned = MessageOf<ECannotChange>([&] { PlanPrefsLines(work_, path); });
+    const std::string message = MessageOf<ECannotChange>([&] { PatchPrefsLines(work_, path); });
     std::system(("chattr -i '" + path + "'").c_str());
-    EXPECT_EQ(planned, "Cannot create file " + path);
-    EXPECT_EQ(message, "Cannot create file " + path);
+    EXPECT_EQ(planned, "immutable");
+    EXPECT_EQ(message, "immutable");
     EXPECT_EQ(ReadRaw(path), "a\n");
     EXPECT_FALSE(fs::exists(path + ".bak"));
 }
@@ -536,3 +538,182 @@ TEST_F(PrefsDir, ProfileWithItsParentLockHeldIsNeitherReadNorWritten)
     EXPECT_TRUE(ReadRaw(path).ends_with(Line + "\r\n"));
 }
 #endif
+
+// ---- a file changed while the run reads or replaces it ----
+
+namespace {
+
+enum class ChangeAt { Piece, BeforeCopy, BeforeFile };
+enum class Change { ShrunkInPlace, RewrittenInPlace, ReplacedByRename };
+
+struct ChangeCase {
+    const char* name;
+    ChangeAt at;
+    Change change;
+    bool always;  // at every such point (the file keeps changing), or at the first one only
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// What the patch writes for a file that holds `text`.
+std::string PatchedText(const std::string& text)
+{
+    const std::string lines = NormalizeLineBreaks(text);
+    return lines.empty() || lines.ends_with("\r\n") ? lines + Line + "\r\n" : lines + "\r\n" + Line;
+}
+
+// Another program at work on the file: each change leaves a text the file never held before.
+class TOtherWriter {
+public:
+    TOtherWriter(fs::path path, Change change) : path_(std::move(path)), change_(change) {}
+
+    // Whether the change could be made: Windows refuses writers while the run holds the file open.
+    bool Make()
+    {
+        ++made_;
+        Before = ReadRaw(path_);
+        std::error_code failed;
+        switch (change_) {
+        case Change::ShrunkInPlace:
+            fs::resize_file(path_, Before.size() - 1, failed);
+            break;
+        case Change::RewrittenInPlace: {
+            std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(static_cast<std::streamoff>(Before.size() / 2));
+            f << std::string(100, static_cast<char>('A' + made_ % 26));
+            f.close();
+            if (!f)
+                failed = std::make_error_code(std::errc::permission_denied);
+            break;
+        }
+        case Change::ReplacedByRename:
+            ReplaceByRename(failed);
+            break;
+        }
+        After = ReadRaw(path_);
+        return !failed && After != Before;
+    }
+
+    std::string Before, After;  // the file's text before and after the last change
+
+private:
+    // As a browser saves: a new file renamed over the name. Windows lets no file be renamed over one that is
+    // open, so there the open one is moved aside first, as this program's own replace does.
+    void ReplaceByRename(std::error_code& failed)
+    {
+        const fs::path fresh = path_.string() + ".new";
+        WriteRaw(fresh, "user_pref(\"saved\", " + std::to_string(made_) + ");\n");
+        fs::rename(fresh, path_, failed);
+        if (failed) {
+            const fs::path aside = path_.string() + ".old" + std::to_string(made_);
+            fs::rename(path_, aside, failed);
+            if (!failed)
+                fs::rename(fresh, path_, failed);
+        }
+    }
+
+    fs::path path_;
+    Change change_;
+    int made_ = 0;
+};
+
+class ChangedFile : public PrefsDir, public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    void TearDown() override
+    {
+        SetChangePointHook(nullptr);
+        PrefsDir::TearDown();
+    }
+};
+
+}  // namespace
+
+// The file is read again from its start after a change, and patched from the text it holds at one moment;
+// one that keeps changing is left as the other program left it, with no copy made from a text it no longer
+// had (a copy made from a text it had before its last change is fine: it was the file's).
+TEST_P(ChangedFile, IsReadAgainOrLeftAloneNeverPatchedFromAMix)
+{
+    const ChangeCase& c = GetParam();
+    const std::string original = "user_pref(\"a\", \"" + std::string(150000, 'x') + "\");\n";  // three pieces
+    const std::string path = Prefs(original);
+    TOtherWriter other(path, c.change);
+    int renames = 0;  // in this try: every try reads the file anew, then saves the copy, then the file
+    int changes = 0;
+    SetChangePointHook([&](TChangePoint point) {
+        renames = point == TChangePoint::BetweenPieces ? 0 : renames + 1;
+        const bool copy = renames == 1;
+        const ChangeAt here = point == TChangePoint::BetweenPieces ? ChangeAt::Piece
+                              : copy                               ? ChangeAt::BeforeCopy
+                                                                   : ChangeAt::BeforeFile;
+        if (here == c.at && (c.always || changes == 0))
+            changes += other.Make() ? 1 : 0;
+    });
+    std::string outcome = "patched";
+    try {
+        PatchPrefsLines(work_, path);
+    } catch (const ECannotChange& e) {
+        outcome = e.Message;
+    }
+    SetChangePointHook(nullptr);
+
+    if (changes == 0) {  // the system refused the other program's change: the file read is the file
+        EXPECT_EQ(outcome, "patched");
+        EXPECT_EQ(ReadRaw(path), PatchedText(original));
+    } else if (!c.always) {
+        EXPECT_EQ(outcome, "patched");
+        EXPECT_EQ(ReadRaw(path), PatchedText(other.After));
+        EXPECT_EQ(ReadRaw(path + ".bak"), PatchedText(other.After));
+    } else {
+        EXPECT_EQ(outcome, "changed while read");
+        EXPECT_EQ(ReadRaw(path), other.After);
+        if (c.at == ChangeAt::BeforeFile)
+            EXPECT_EQ(ReadRaw(path + ".bak"), PatchedText(other.Before));
+        else
+            EXPECT_FALSE(fs::exists(path + ".bak"));
+    }
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_TRUE(e.path().filename().string().find(".unblurbed-") == std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedFile,
+    ::testing::Values(
+        ChangeCase{"shrunkWhileRead", ChangeAt::Piece, Change::ShrunkInPlace, false},
+        ChangeCase{"rewrittenWhileRead", ChangeAt::Piece, Change::RewrittenInPlace, false},
+        ChangeCase{"replacedWhileRead", ChangeAt::Piece, Change::ReplacedByRename, false},
+        ChangeCase{"rewrittenBeforeTheCopy", ChangeAt::BeforeCopy, Change::RewrittenInPlace, false},
+        ChangeCase{"replacedBeforeTheCopy", ChangeAt::BeforeCopy, Change::ReplacedByRename, false},
+        ChangeCase{"shrunkBeforeTheFile", ChangeAt::BeforeFile, Change::ShrunkInPlace, false},
+        ChangeCase{"replacedBeforeTheFile", ChangeAt::BeforeFile, Change::ReplacedByRename, false},
+        ChangeCase{"keepsShrinkingWhileRead", ChangeAt::Piece, Change::ShrunkInPlace, true},
+        ChangeCase{"keepsBeingRewrittenWhileRead", ChangeAt::Piece, Change::RewrittenInPlace, true},
+        ChangeCase{"keepsBeingReplacedWhileRead", ChangeAt::Piece, Change::ReplacedByRename, true},
+        ChangeCase{"keepsBeingReplacedBeforeTheCopy", ChangeAt::BeforeCopy, Change::ReplacedByRename, true},
+        ChangeCase{"keepsBeingRewrittenBeforeTheFile", ChangeAt::BeforeFile, Change::RewrittenInPlace, true},
+        ChangeCase{"keepsBeingReplacedBeforeTheFile", ChangeAt::BeforeFile, Change::ReplacedByRename, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what a run killed outright left behind ----
+
+// Only names of the program's own pattern, for the file or its copy, that are plain files go; the run that
+// removes them says which.
+TEST_F(PrefsDir, LeftoversOfAKilledRunAreRemovedAndNamed)
+{
+    const std::string path = Prefs("user_pref(\"a\", 1);\n");
+    for (const char* name :
+         {".prefs.js.unblurbed-Ab3xYz", ".prefs.js.bak.unblurbed-0Qw9ZZ", ".prefs.js.unblurbed-Ab3xY",
+          ".prefs.js.unblurbed-Ab3xY!", ".other.js.unblurbed-Ab3xYz", "prefs.js.unblurbed-Ab3xYz"})
+        WriteRaw(dir_ / name, "half a text");
+    fs::create_directory(dir_ / ".prefs.js.unblurbed-Folder");
+    std::vector<std::string> removed;
+    ASSERT_EQ(PatchPrefsLines(work_, path, std::nullopt, [&](const std::string& p) { removed.push_back(p); }),
+              PrefsPatched);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{(dir_ / ".prefs.js.bak.unblurbed-0Qw9ZZ").string(),
+                                                 (dir_ / ".prefs.js.unblurbed-Ab3xYz").string()}));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"prefs.js", "prefs.js.bak", ".prefs.js.unblurbed-Ab3xY",
+                                           ".prefs.js.unblurbed-Ab3xY!", ".other.js.unblurbed-Ab3xYz",
+                                           "prefs.js.unblurbed-Ab3xYz", ".prefs.js.unblurbed-Folder"}));
+}

@@ -234,20 +234,22 @@ TEST_F(FileIO, AFileOfTheLimitIsReadAndOneByteMoreIsRefused)
     struct Row {
         const char* name;
         size_t atOpen, grown;  // the file's size when opened, and what is appended before it is read
-        bool refused;
+        const char* raised;
     };
     constexpr uint64_t limit = 70000;  // more than one read
-    for (const Row& row :
-         {Row{"exactly the limit", limit, 0, false}, Row{"one byte more", limit + 1, 0, true},
-          Row{"grows to the limit", 10, limit - 10, false}, Row{"grows one byte past it", 10, limit - 9, true}}) {
+    for (const Row& row : {Row{"exactly the limit", limit, 0, "(nothing raised)"},
+                           Row{"one byte more", limit + 1, 0, "Text exceeds memo capacity"},
+                           // Grown after the open: the bytes read are not the file of any one moment.
+                           Row{"grows to the limit", 10, limit - 10, "changed while read"},
+                           Row{"grows one byte past it", 10, limit - 9, "Text exceeds memo capacity"}}) {
         const fs::path file = dir_ / "prefs.js";
         WriteRaw(file, std::string(row.atOpen, 'x'));
         const TReadFile opened = OpenForReading(LocateFile(file));
         std::ofstream(file, std::ios::binary | std::ios::app) << std::string(row.grown, 'y');
         std::string read;
-        const std::string raised = MessageOf<EMemoCapacity>([&] { read = ReadAll(opened, file, limit); });
-        EXPECT_EQ(raised, row.refused ? "Text exceeds memo capacity" : "(nothing raised)") << row.name;
-        EXPECT_EQ(read.size(), row.refused ? 0 : row.atOpen + row.grown) << row.name;
+        const std::string raised = MessageOf<Exception>([&] { read = ReadAll(opened, file, limit); });
+        EXPECT_EQ(raised, row.raised) << row.name;
+        EXPECT_EQ(read.size(), std::string(row.raised) == "(nothing raised)" ? row.atOpen : 0) << row.name;
     }
 }
 
