@@ -131,3 +131,9 @@ std::string ReportNotWrittenLine(const std::string& Reason)
 {
     return "unblurbed: the report could not be written: " + Printable(Reason);
 }
+
+std::string StoppedLine(const std::string& SignalName, int NotReached)
+{
+    return "stopped by " + SignalName + ": " + std::to_string(NotReached) + (NotReached == 1 ? " file" : " files") +
+           " not reached";
+}

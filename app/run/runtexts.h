@@ -38,3 +38,5 @@ std::string OtherDriveLine(const std::string& Folder);
 std::string UnreadableFolderLine(const std::string& Folder, const std::string& Reason);
 std::string NotAFolderLine(const std::string& Folder);
 std::string ReportNotWrittenLine(const std::string& Reason);
+// A run ended by a signal (SignalName: "SIGTERM", ...), with the files it found but did not reach.
+std::string StoppedLine(const std::string& SignalName, int NotReached);

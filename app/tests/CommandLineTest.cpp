@@ -254,20 +254,19 @@ TEST_F(TreeTest, ListSaysWhatARunWouldDoAndWritesNothing)
     EXPECT_EQ(Snapshot(root), before);
 }
 
-TEST_F(TreeTest, PatchReportsEachFileAndStopsAtTheError)
+TEST_F(TreeTest, PatchReportsEachFileAndGoesOnPastTheError)
 {
-    const auto untouched = ReadRaw(P("e"));
     const Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "patched: " + P("a") + "\nalready unblurbed: " + P("b") +
-                         "\nnot changed (not a preference file): " + P("c") + "\n");
+                         "\nnot changed (not a preference file): " + P("c") + "\npatched: " + P("e") + "\n");
     EXPECT_EQ(o.err, "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n");
     const std::string patched = "a\r\nb\r\n" + Line;
     EXPECT_EQ(ReadRaw(P("a")), patched);
     EXPECT_EQ(ReadRaw(P("a") + ".bak"), patched);
     EXPECT_EQ(ReadRaw(P("d")), "d\n");
-    EXPECT_EQ(ReadRaw(P("e")), untouched);
-    EXPECT_FALSE(fs::exists(P("e") + ".bak"));
+    EXPECT_EQ(ReadRaw(P("e")), Line + "\r\n");
+    EXPECT_EQ(ReadRaw(P("e") + ".bak"), Line + "\r\n");
     EXPECT_FALSE(fs::exists(P("f") + ".bak"));
 }
 
@@ -483,7 +482,7 @@ TEST(JsonReport, EveryFileAndTheSummaryReadBackByPython)
     WriteRaw(root / "quote\"\t\x1b" / "prefs.js", PrefsText);
     WriteRaw(root / "x" / "prefs.js", PrefsText);
     fs::create_directories(root / "x" / "prefs.js.bak");
-    WriteRaw(root / "y" / "prefs.js", PrefsText);  // after the failed file: not reached
+    WriteRaw(root / "y" / "prefs.js", PrefsText);  // after the failed file: reached all the same
     auto browser = std::make_unique<ProfileHolder>((root / "held" / ".parentlock").string());
     const Outcome program = RunProgram({"--patch", "--json", root.string()});
     browser.reset();
@@ -502,7 +501,8 @@ TEST(JsonReport, EveryFileAndTheSummaryReadBackByPython)
                               "/held/prefs.js None" + keys +                            //
                               "patched " + r + "/quote\"\t\x1b/prefs.js None" + keys +  //
                               "failed " + r + "/x/prefs.js Cannot create file " + r + "/x/prefs.js.bak" + keys +
-                              "summary patch=0 patched=3 already=1 in-use=1 not-changed=1 failed=1 not-reached=1 "
+                              "patched " + r + "/y/prefs.js None" + keys +
+                              "summary patch=0 patched=4 already=1 in-use=1 not-changed=1 failed=1 not-reached=0 "
                               "unreadable-folders=0 found=true status=1\n"
                               "folder " +
                               r + "\n");
@@ -864,6 +864,34 @@ INSTANTIATE_TEST_SUITE_P(
                         return Differs(o, 1, "", "error: @/profile/prefs.js: Cannot open file @/profile/prefs.js.\n",
                                        drive) +
                                (fs::exists(drive / "profile" / "prefs.js.bak") ? "a copy was made" : "");
+                    }},
+        // Root's run over every user: a file too large to hold and a folder where the copy goes are each
+        // an error of that file alone; the run goes on, and the file after them is patched.
+        EdgeRunCase{"oneUsersFileNeverStopsTheRun",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "a" / "prefs.js", "");
+                        fs::resize_file(drive / "a" / "prefs.js", (std::uintmax_t{1} << 30) + 1);
+                        WriteRaw(drive / "b" / "prefs.js", PrefsText);
+                        fs::create_directories(drive / "b" / "prefs.js.bak");
+                        WriteRaw(drive / "c" / "prefs.js", PrefsText);
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        std::string d = Differs(o, 1, "patched: @/c/prefs.js\n",
+                                                "error: @/a/prefs.js: Text exceeds memo capacity.\n"
+                                                "error: @/b/prefs.js: Cannot create file @/b/prefs.js.bak.\n",
+                                                drive);
+                        if (fs::file_size(drive / "a" / "prefs.js") != (std::uintmax_t{1} << 30) + 1 ||
+                            fs::exists(drive / "a" / "prefs.js.bak"))
+                            d += "the large file was touched; ";
+                        if (ReadRaw(drive / "b" / "prefs.js") != PrefsText || !fs::is_empty(drive / "b" / "prefs.js.bak"))
+                            d += "the file beside the folder was touched; ";
+                        for (const std::string file : {"prefs.js", "prefs.js.bak"})
+                            if (ReadRaw(drive / "c" / file) != "user_pref(\"a\", 1);\r\n" + Line + "\r\n")
+                                d += "c/" + file + " is not the patched text; ";
+                        return d;
                     }},
         // prefs.js and Prefs.js are two files of one folder: each is patched, each with its own copy.
         EdgeRunCase{"namesThatDifferOnlyInCaseAreEachPatched",
