@@ -15,9 +15,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -932,6 +935,135 @@ INSTANTIATE_TEST_SUITE_P(
                                 d += p.string() + " was read with its access time set; ";
                         return d;
                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a run told to stop ----
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool json;
+    std::string out;  // what the program wrote after the test's filler ("@" for the drive)
+    std::string err;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Whether the process is blocked in a write to its standard output.
+bool WritingToStandardOutput(pid_t pid)
+{
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    syscall >> number >> fd;
+    return number == SYS_write && fd == "0x1";
+}
+
+// The program patches the first of three files, and its report of it waits on a full pipe: the signal
+// comes there, between the first file and the second, at the same point every time.
+std::string RunStoppedAfterTheFirstFile(const StopCase& c, const fs::path& drive)
+{
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return "no pipe";
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(out[1], F_SETFL, O_NONBLOCK);
+    std::string filler;
+    while (::write(out[1], "#", 1) == 1)
+        filler += '#';
+    ::fcntl(out[1], F_SETFL, 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close_range(3, ~0U, 0);
+        ::alarm(30);
+        if (c.json)
+            ::execl(UNBLURBED_PROGRAM, UNBLURBED_PROGRAM, "--patch", "--json", drive.c_str(), nullptr);
+        else
+            ::execl(UNBLURBED_PROGRAM, UNBLURBED_PROGRAM, "--patch", drive.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    for (int i = 0; i < 100000 && !WritingToStandardOutput(pid); ++i)
+        ::usleep(100);
+    ::kill(pid, c.signal);
+    const std::string written = ReadAll(out[0]), errors = ReadAll(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string d;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 128 + c.signal)
+        d += "ended with " + std::to_string(status) + "; ";
+    if (written != filler + WithDrive(c.out, drive))
+        d += "standard output \"" + written.substr(std::min(written.size(), filler.size())) + "\"; ";
+    if (errors != c.err)
+        d += "standard error \"" + errors + "\"; ";
+    return d;
+}
+
+class StoppedRun : public ::testing::TestWithParam<StopCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = privatemounts::WhyNoPrivateMounts(); !why.empty())
+            GTEST_SKIP() << why;
+        top_ = testfiles::FreshTestFolder("unblurbed-stop");
+    }
+    void TearDown() override
+    {
+        if (!top_.empty())
+            fs::remove_all(top_);
+    }
+
+    fs::path top_;
+};
+
+TEST_P(StoppedRun, EndsAfterTheFileAtHandWithItsReport)
+{
+    const StopCase& c = GetParam();
+    const std::string failure = privatemounts::InPrivateMounts([&] {
+        const fs::path drive = top_ / "drive";
+        privatemounts::MountTmpfs(drive);
+        for (const char* folder : {"a", "b", "c"})
+            WriteRaw(drive / folder / "prefs.js", PrefsText);
+        std::string d = RunStoppedAfterTheFirstFile(c, drive);
+        // The first file patched with its copy, the others as they were; no temporary file anywhere.
+        for (const char* folder : {"a", "b", "c"}) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(drive / folder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            const bool first = folder[0] == 'a';
+            if (names != (first ? std::vector<std::string>{"prefs.js", "prefs.js.bak"}
+                                : std::vector<std::string>{"prefs.js"}))
+                d += std::string(folder) + " holds other files; ";
+            const std::string text = first ? "user_pref(\"a\", 1);\r\n" + Line + "\r\n" : PrefsText;
+            if (ReadRaw(drive / folder / "prefs.js") != text)
+                d += std::string(folder) + "/prefs.js is not as it should be; ";
+        }
+        return d;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+const std::string StoppedSummary =
+    "{\"summary\": {\"patch\": 0, \"patched\": 1, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, \"failed\": 0, "
+    "\"not-reached\": 2, \"unreadable-folders\": 0, \"found\": true, \"folders\": [{\"path\": \"@\"}], ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StoppedRun,
+    ::testing::Values(StopCase{"sigterm", SIGTERM, false, "patched: @/a/prefs.js\n",
+                               "stopped by SIGTERM: 2 files not reached\n"},
+                      StopCase{"sigint", SIGINT, false, "patched: @/a/prefs.js\n",
+                               "stopped by SIGINT: 2 files not reached\n"},
+                      StopCase{"sighupWithJson", SIGHUP, true,
+                               "{\"path\": \"@/a/prefs.js\", \"result\": \"patched\", \"reason\": null}\n" +
+                                   StoppedSummary + "\"stopped\": \"SIGHUP\", \"status\": 129}}\n",
+                               "stopped by SIGHUP: 2 files not reached\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the caption and --version tell the same version ----
