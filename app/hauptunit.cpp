@@ -9,6 +9,7 @@
 #include "prefspatch.h"
 #include "prefsrun.h"
 #include "runtexts.h"
+#include "StopSignals.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -151,6 +152,8 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
     {
         // During the run the window keeps painting and answering; input and a close request wait for its end.
         const TAliveRun alive(this);
+        // SIGTERM, SIGINT and SIGHUP end the program after the file at hand, never halfway through one.
+        const TStopSignals stopSignals;
         // Back to idle when the search and the patch pass are over, however they end.
         struct TIdleAtEnd {
             TMainForm* form;
@@ -165,6 +168,8 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
         PatchFoundFiles();
     }
     StatusBar1->SetSimpleText(RunEndStatus);
+    if (const int signal = TStopSignals::Received(); signal != 0)
+        Application->Terminate(128 + signal);
 }
 
 void TMainForm::ReturnToIdle()
@@ -183,12 +188,13 @@ void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
 }
 
 // The bar counts listed directories modulo 10000, across all drives of a run, and is never left full.
-void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, const std::string& /*NewPath*/, bool& /*Abort*/)
+void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, const std::string& /*NewPath*/, bool& Abort)
 {
     ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
     if (ProgressBar1->Position() == ProgressBar1->Max())
         ProgressBar1->SetPosition(0);
     TAliveRun::KeepAlive();
+    Abort = Abort || TStopSignals::Received() != 0;  // told to stop: the search ends, and the pass reaches nothing
 }
 
 void TMainForm::Info1Click(TObject* /*Sender*/)
@@ -212,8 +218,9 @@ void PatchFoundFiles()
     // Called outside a run, the pass has no drives to hold the files to.
     TPrefsRun withoutSearch(MainForm->Memo2->Lines, false);
     TPrefsRun& run = RunUnderWay ? *RunUnderWay : withoutSearch;
+    run.StopWhen([] { return TStopSignals::Received() != 0; });
     run.Pass(PatchPrefsFile, ShowFileResult);
-    if (!run.NetscapeFound())
+    if (!run.NetscapeFound() && TStopSignals::Received() == 0)  // a search cut short found nothing for sure
         ShowMessage(NotFoundText);
     MainForm->StatusBar1->SetSimpleText(PassEndStatus);
 }
