@@ -220,7 +220,7 @@ void PatchFoundFiles()
     TPrefsRun& run = RunUnderWay ? *RunUnderWay : withoutSearch;
     run.StopWhen([] { return TStopSignals::Received() != 0; });
     run.Pass(PatchPrefsFile, ShowFileResult);
-    if (!run.NetscapeFound() && TStopSignals::Received() == 0)  // a search cut short found nothing for sure
+    if (!run.NetscapeFound() && TStopSignals::Received() == 0)  // a run cut short cannot know
         ShowMessage(NotFoundText);
     MainForm->StatusBar1->SetSimpleText(PassEndStatus);
 }

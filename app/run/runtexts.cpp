@@ -20,6 +20,14 @@ void AppendByteEscape(std::string& out, unsigned char byte)
     out += escape;
 }
 
+// The characters that reorder the text around them (the bidirectional embeddings, overrides and isolates)
+// or end its line (the line and paragraph separators): a name holding one could make a report line read
+// as another.
+bool IsLayoutControl(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
 // One character of a decoded text; a byte that was not valid UTF-8 comes as U+DC80 + byte (Utf8.h).
 void AppendPrintable(std::string& out, char32_t c)
 {
@@ -35,8 +43,9 @@ void AppendPrintable(std::string& out, char32_t c)
         AppendByteEscape(out, static_cast<unsigned char>(c));
     } else if (c >= 0xDC80 && c <= 0xDCFF) {
         AppendByteEscape(out, static_cast<unsigned char>(c - 0xDC00));
-    } else if (c >= 0x80 && c <= 0x9F) {
-        // The C1 controls (CSI among them) act on a terminal as ESC does: their two bytes are escaped.
+    } else if ((c >= 0x80 && c <= 0x9F) || IsLayoutControl(c)) {
+        // The C1 controls (CSI among them) act on a terminal as ESC does, and the others turn or split the
+        // line around them: their bytes are escaped.
         std::string bytes;
         AppendUtf8(bytes, c);
         for (const char b : bytes)

@@ -5,7 +5,9 @@
 #include <string_view>
 
 // A path or message as it may be shown: control characters are escaped (ESC as \x1b, a line break as \n),
-// so that a file name can neither move a terminal's cursor nor forge a line of the report, and so are the
+// and so are the characters that reorder a line or split it (U+202A-U+202E, U+2066-U+2069, U+2028, U+2029,
+// as their bytes: \xe2\x80\xae), so that a file name can neither move a terminal's cursor nor forge or
+// turn a line of the report or of a box, and so are the
 // bytes of anything that is not valid UTF-8 and the backslash itself (\\), so that every escape reads one
 // way only. Valid UTF-8 stays as it is. On Windows, where the backslash separates a path's folders and is
 // never part of a name, it stays as it is.
