@@ -1044,6 +1044,9 @@ void TzkFindFile::ScanTree(const std::string& path)
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
             Skip(openFolders.Path(), skOtherDrive, failure.Text);
+        } else if (failure.Code == ERROR_DIRECTORY && folder->parent) {
+            // Swapped for a link or a file since its parent was read: what it held may be anywhere now.
+            Skip(openFolders.Path(), skChanged, "changed during the search");
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
@@ -1193,4 +1196,12 @@ void TzkFindFile::Finish(const std::string& dir, const TDirectory* listing, cons
     for (const auto& [from, to] : matches.searched)
         for (size_t j = from; j < to; ++j)
             Skip(dir + unexamined[j].Name, skUnreadable, unexamined[j].Text);
+    std::vector<std::string> lineBreaks;
+    for (const TDirectory::TLineBreakName& entry : listing->LineBreakNames())
+        if ((entry.Folder && Recurse) || FilterMask()->Matches(entry.Name))
+            lineBreaks.push_back(dir + entry.Name);
+    if (Sorted)
+        std::sort(lineBreaks.begin(), lineBreaks.end(), ComesBefore);
+    for (const std::string& path : lineBreaks)
+        Skip(path, skLineBreak, "the name holds a line break");
 }

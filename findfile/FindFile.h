@@ -48,9 +48,12 @@ using TNewPathEvent = std::function<void(TObject* Sender, const std::string& New
 enum TSkipKind {
     skOtherDrive,  // another file system is mounted there (or was moved there during the walk)
     skUnreadable,  // it could not be opened or read for a reason other than access denied or gone
+    skChanged,     // a folder when its parent was read, a link or not a folder when the walk came to open it
+    skLineBreak,   // its name holds CR or LF, which a line of Files cannot carry: a folder, or a match
 };
 // Raised for a folder the walk leaves out, its path ending in "/" as OnNewPath's; Reason is the system's text
-// ("Input/output error", ...), or "not on the searched drive". Mount points the system's mount table names when
+// ("Input/output error", ...), or "not on the searched drive"; for skChanged and skLineBreak the finder's own
+// words ("changed during the search", "the name holds a line break"). Mount points the system's mount table names when
 // the walk begins are left out without it: they are other drives by design, not surprises. An entry whose
 // type or attributes cannot be read is raised too, as skUnreadable with its own path.
 using TSkipPathEvent =
@@ -96,7 +99,7 @@ public:
     TNotifyEvent BeforeExecute;  // at the start of each run
     TNotifyEvent AfterExecute;   // at the end of each run, also after an abort
     TNewPathEvent OnNewPath;     // before each folder is listed, with its path ending in "/"
-    TSkipPathEvent OnSkipPath;   // for each folder left out: another drive, or one that could not be read
+    TSkipPathEvent OnSkipPath;   // for each folder left out: another drive, unreadable, changed, a line break
 
     // Results of the last run
     TStringList* Files;      // one full path per listed entry, owned by the finder

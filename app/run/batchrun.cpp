@@ -80,6 +80,11 @@ public:
             ++unreadableFolders_;
             Error(UnreadableFolderLine(Folder, Reason));
             return;
+        case skChanged:
+        case skLineBreak:
+            ++unreadableFolders_;
+            Error(NotSearchedLine(Folder, Reason));
+            return;
         }
     }
 
@@ -180,7 +185,11 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
             found.Add(Finder.Files->Strings(i));
     };
     // A stop during the search ends it at the next folder; the pass then reaches none of the files found.
-    Finder.OnNewPath = [](TObject*, const std::string&, bool& Abort) { Abort = Abort || TStopSignals::Received() != 0; };
+    Finder.OnNewPath = [before = Finder.OnNewPath](TObject* Sender, const std::string& Path, bool& Abort) {
+        if (before)
+            before(Sender, Path, Abort);
+        Abort = Abort || TStopSignals::Received() != 0;
+    };
     Finder.OnSkipPath = [&Report](TObject*, const std::string& Path, TSkipKind Kind, const std::string& Reason) {
         Report.Skipped(Path, Kind, Reason);
     };

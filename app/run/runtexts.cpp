@@ -131,6 +131,11 @@ std::string UnreadableFolderLine(const std::string& Folder, const std::string& R
     return FileText("error: ", Folder, ": cannot be searched: ") + Printable(Reason);
 }
 
+std::string NotSearchedLine(const std::string& Path, const std::string& Reason)
+{
+    return "not searched: " + Printable(Reason) + ": " + Printable(Path);
+}
+
 std::string NotAFolderLine(const std::string& Folder)
 {
     return FileText("unblurbed: ", Folder, ": not a folder that can be searched");

@@ -39,6 +39,8 @@ std::string ErrorLine(const std::string& Path, const std::string& Message);
 std::string OtherDriveLine(const std::string& Folder);
 std::string UnreadableFolderLine(const std::string& Folder, const std::string& Reason);
 std::string NotAFolderLine(const std::string& Folder);
+// A folder (or a file) the search left out for Reason: changed during the search, a line break in its name.
+std::string NotSearchedLine(const std::string& Path, const std::string& Reason);
 std::string ReportNotWrittenLine(const std::string& Reason);
 // A run ended by a signal (SignalName: "SIGTERM", ...), with the files it found but did not reach.
 std::string StoppedLine(const std::string& SignalName, int NotReached);

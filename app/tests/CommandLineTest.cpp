@@ -896,6 +896,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 d += "c/" + file + " is not the patched text; ";
                         return d;
                     }},
+        // A name holding a line break cannot be a line of the found-file list: the folder is named, escaped,
+        // and the files beside it are patched.
+        EdgeRunCase{"nameWithALineBreakIsNamed",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "a\nb" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "c\r" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "d" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "d" / "notes\n.txt", "");  // neither a folder nor a match
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        std::string d = Differs(o, 1, "patched: @/d/prefs.js\n",
+                                                "not searched: the name holds a line break: @/a\\nb\n"
+                                                "not searched: the name holds a line break: @/c\\r\n",
+                                                drive);
+                        if (o.err.size() > 1 && ReadRaw(drive / "a\nb" / "prefs.js") != PrefsText)
+                            d += "the file below the name was touched; ";
+                        return d;
+                    }},
         // prefs.js and Prefs.js are two files of one folder: each is patched, each with its own copy.
         EdgeRunCase{"namesThatDifferOnlyInCaseAreEachPatched",
                     [](const fs::path& drive) {
@@ -935,6 +956,69 @@ INSTANTIATE_TEST_SUITE_P(
                                 d += p.string() + " was read with its access time set; ";
                         return d;
                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- folders changed while the search goes on ----
+
+struct SwapCase {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> swap;  // puts something else there
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SwappedFolder : public ::testing::TestWithParam<SwapCase> {};
+
+// The profile folder q is a folder when its parent is read, and something else when the walk comes to it:
+// the walk's visit to its sibling a, between the two, makes the swap. What q held is never searched
+// through what stands there now, and the run says so instead of "not found".
+TEST_P(SwappedFolder, IsNamedAndTheRunIsAnError)
+{
+    if (const std::string why = privatemounts::WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path top = testfiles::FreshTestFolder("unblurbed-swap");
+    const std::string failure = privatemounts::InPrivateMounts([&] {
+        const fs::path drive = top / "drive";
+        privatemounts::MountTmpfs(drive);
+        const fs::path q = drive / "home" / "p" / "q", elsewhere = drive / "elsewhere";
+        fs::create_directories(drive / "home" / "p" / "a");
+        WriteRaw(q / "prefs.js", PrefsText);
+        WriteRaw(elsewhere / "prefs.js", PrefsText);
+        TzkFindFile finder(nullptr);
+        finder.OnNewPath = [&](TObject*, const std::string& path, bool&) {
+            if (path == (drive / "home" / "p" / "a").string() + "/")
+                GetParam().swap(q, elsewhere);
+        };
+        std::ostringstream out, err;
+        const int status = RunWithoutWindow({false, true, false, {(drive / "home").string()}}, out, err, finder);
+        std::string d = Differs({status, out.str(), err.str()}, 1,
+                                "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, "
+                                "\"not-changed\": 0, \"failed\": 0, \"not-reached\": 0, \"unreadable-folders\": 1, "
+                                "\"found\": false, \"folders\": [{\"path\": \"@/home\"}], \"status\": 1}}\n",
+                                "not searched: changed during the search: @/home/p/q/\n", drive);
+        if (ReadRaw(elsewhere / "prefs.js") != PrefsText || fs::exists(elsewhere / "prefs.js.bak"))
+            d += "the file elsewhere was touched; ";
+        return d;
+    });
+    fs::remove_all(top);
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SwappedFolder,
+    ::testing::Values(SwapCase{"forALink",
+                               [](const fs::path& folder, const fs::path& elsewhere) {
+                                   fs::rename(folder, folder.string() + ".moved");
+                                   fs::create_directory_symlink(elsewhere, folder);
+                               }},
+                      SwapCase{"forAFile",
+                               [](const fs::path& folder, const fs::path&) {
+                                   fs::rename(folder, folder.string() + ".moved");
+                                   WriteRaw(folder, PrefsText);
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a run told to stop ----
