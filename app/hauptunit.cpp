@@ -44,6 +44,7 @@ void ShowFileResult(const TFileResult& Result)
         return;
     case rkNotPreferences:  // another program's prefs.js: it was never Netscape's, and gets no box
     case rkPatch:           // a dry run's answer; the window's run patches
+    case rkReadOnly:        // never handed to the pass: counted in the box after it
         return;
     case rkFailed:
         if (Printable(Result.Reason) != Result.Reason)
@@ -77,6 +78,15 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     zkFindFile1->AfterExecute = [this](TObject* Sender) { zkFindFile1AfterExecute(Sender); };
     zkFindFile1->OnNewPath = [this](TObject* Sender, const std::string& NewPath, bool& Abort) {
         zkFindFile1NewPath(Sender, NewPath, Abort);
+    };
+    // What the search leaves out is counted for the box after the pass; another drive is left out by design.
+    zkFindFile1->OnSkipPath = [](TObject*, const std::string&, TSkipKind Kind, const std::string&) {
+        if (RunUnderWay && Kind != skOtherDrive)
+            RunUnderWay->NoteUnsearched();
+    };
+    zkFindFile1->OnLeftOut = [](TObject*, const std::string&) {
+        if (RunUnderWay)
+            RunUnderWay->NoteReadOnly();
     };
 
     Place();
@@ -220,7 +230,11 @@ void PatchFoundFiles()
     TPrefsRun& run = RunUnderWay ? *RunUnderWay : withoutSearch;
     run.StopWhen([] { return TStopSignals::Received() != 0; });
     run.Pass(PatchPrefsFile, ShowFileResult);
-    if (!run.NetscapeFound() && TStopSignals::Received() == 0)  // a run cut short cannot know
+    // Nothing found is said only where nothing was left out, and never by a run cut short.
+    const bool leftOut = run.Unsearched() > 0 || run.ReadOnly() > 0;
+    if (TStopSignals::Received() == 0 && !run.NetscapeFound() && !leftOut)
         ShowMessage(NotFoundText);
+    if (TStopSignals::Received() == 0 && leftOut)
+        ShowMessage(LeftOutBoxText(run.Unsearched(), run.ReadOnly()));
     MainForm->StatusBar1->SetSimpleText(PassEndStatus);
 }

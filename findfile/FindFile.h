@@ -58,6 +58,9 @@ enum TSkipKind {
 // type or attributes cannot be read is raised too, as skUnreadable with its own path.
 using TSkipPathEvent =
     std::function<void(TObject* Sender, const std::string& Path, TSkipKind Kind, const std::string& Reason)>;
+// Raised, after a folder's matches are listed, for each entry that matches Filter and that the read-only rule
+// (StrictRO) leaves out of Files, with its full path: what was found but is not the search's to hand on.
+using TLeftOutEvent = std::function<void(TObject* Sender, const std::string& Path)>;
 
 // For tests: at most this many folders of a walk stay open besides its start, so that a small tree can
 // exercise what a large one needs (closing folders, reopening them from an open ancestor); 0 restores
@@ -100,6 +103,7 @@ public:
     TNotifyEvent AfterExecute;   // at the end of each run, also after an abort
     TNewPathEvent OnNewPath;     // before each folder is listed, with its path ending in "/"
     TSkipPathEvent OnSkipPath;   // for each folder left out: another drive, unreadable, changed, a line break
+    TLeftOutEvent OnLeftOut;     // for each match left out as read-only
 
     // Results of the last run
     TStringList* Files;      // one full path per listed entry, owned by the finder

@@ -45,6 +45,8 @@ TReportOf ReportOf(const TFileResult& r, bool DryRun)
         return {"not-changed", NotChangedLine(r.Path, r.Reason), esError};
     case rkFailed:
         return {"failed", ErrorLine(r.Path, r.Reason), esError};
+    case rkReadOnly:  // how some administrators lock a profile: a note, not an error
+        return {"read-only", ReadOnlyLine(r.Path), esDone};
     }
     throw std::logic_error("a result of no known kind");
 }
@@ -113,7 +115,8 @@ public:
         }
         if (run_.Json)
             Print(JsonSummaryLine(SummaryOf(Run)));
-        else if (!Run.NetscapeFound() && unreadableFolders_ == 0 && stoppedBy_ == 0 && !run_.Quiet)
+        else if (!Run.NetscapeFound() && Run.ReadOnly() == 0 && unreadableFolders_ == 0 && stoppedBy_ == 0 &&
+                 !run_.Quiet)
             Print(NotFoundText);
     }
 
@@ -143,7 +146,7 @@ private:
 
     TJsonSummary SummaryOf(const TPrefsRun& Run) const
     {
-        TJsonSummary summary{counts_, Run.NetscapeFound(), Run.Roots(), status_,
+        TJsonSummary summary{counts_, Run.NetscapeFound() || Run.ReadOnly() > 0, Run.Roots(), status_,
                              stoppedBy_ != 0 ? TStopSignals::NameOf(stoppedBy_) : ""};
         summary.Counts.emplace_back("not-reached", Run.NotReached());
         summary.Counts.emplace_back("unreadable-folders", unreadableFolders_);
@@ -153,8 +156,9 @@ private:
     const TBatchRun& run_;
     std::ostream& out_;
     std::ostream& err_;
-    std::vector<std::pair<std::string, int>> counts_{{"patch", 0},  {"patched", 0},     {"already", 0},
-                                                     {"in-use", 0}, {"not-changed", 0}, {"failed", 0}};
+    std::vector<std::pair<std::string, int>> counts_{{"patch", 0},       {"patched", 0}, {"already", 0},
+                                                     {"in-use", 0},      {"not-changed", 0}, {"failed", 0},
+                                                     {"read-only", 0}};
     int unreadableFolders_ = 0;
     int stoppedBy_ = 0;  // the signal that stopped the run, or 0
     int status_ = esDone;
@@ -193,12 +197,17 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
     Finder.OnSkipPath = [&Report](TObject*, const std::string& Path, TSkipKind Kind, const std::string& Reason) {
         Report.Skipped(Path, Kind, Reason);
     };
+    TPrefsRun run(found, Run.DryRun, afGoOn);
+    run.StopWhen([] { return TStopSignals::Received() != 0; });
+    Finder.OnLeftOut = [&Report, &run](TObject*, const std::string& Path) {
+        run.NoteReadOnly();
+        Report.Result({rkReadOnly, Path, "", nullptr});
+    };
     const TRootSearch search = [&Finder](const std::string& root) {
         Finder.Directory = root;
         Finder.Execute();
     };
-    TPrefsRun run(found, Run.DryRun, afGoOn);
-    run.StopWhen([] { return TStopSignals::Received() != 0; });
+
     if (Folders.empty()) {
         run.SearchFixedDrives([&](const std::string& root) {
             Report.Searching(root);

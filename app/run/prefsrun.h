@@ -27,6 +27,7 @@ enum TResultKind {
     rkNotPreferences,  // another program's prefs.js, holding program code: left alone, and not Netscape
     rkNotChanged,      // left as it is for a reason that is no fault of the run (Reason)
     rkFailed,          // an error (Reason is its text); the window's run stops after it (TAfterFailure)
+    rkReadOnly,        // found, but read-only for this user: left out by the search, never handed to the pass
 };
 
 // What a run does after a file that failed. The window stops there: its user sits at the desktop, sees the
@@ -79,6 +80,13 @@ public:
     // that OnResult raises passes out and ends the pass as well.
     void Pass(const TFileHandler& HandleFile, const TResultHandler& OnResult);
 
+    // What the search left out, as its finder's events tell: a folder it could not search (unreadable,
+    // changed during the search, a line break in its name), a prefs.js that is read-only for this user.
+    void NoteUnsearched() { ++unsearched_; }
+    void NoteReadOnly() { ++readOnly_; }
+    int Unsearched() const { return unsearched_; }
+    int ReadOnly() const { return readOnly_; }
+
     // After the pass: whether any file was Netscape's (every kind but program code counts, a file in
     // use or one that failed included); when not, the front end says "Netscape was not found.".
     bool NetscapeFound() const { return netscapeFound_; }
@@ -114,4 +122,6 @@ private:
     bool eachFileOnce_ = false;  // the roots were folders given by the user, which may overlap
     bool netscapeFound_ = false;
     int notReached_ = 0;
+    int unsearched_ = 0;
+    int readOnly_ = 0;
 };

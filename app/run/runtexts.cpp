@@ -91,6 +91,18 @@ std::string NotChangedBoxText(const std::string& Path, const std::string& Reason
     return FileText("File ", Path, " cannot be changed: ") + Printable(Reason) + ".";
 }
 
+std::string LeftOutBoxText(int UnsearchedFolders, int ReadOnlyFiles)
+{
+    std::string text;
+    if (UnsearchedFolders > 0)
+        text = std::to_string(UnsearchedFolders) +
+               (UnsearchedFolders == 1 ? " folder could not be searched" : " folders could not be searched");
+    if (ReadOnlyFiles > 0)
+        text += (text.empty() ? "" : "; ") + std::to_string(ReadOnlyFiles) +
+                (ReadOnlyFiles == 1 ? " read-only prefs.js file was left alone" : " read-only prefs.js files were left alone");
+    return text + ".";
+}
+
 std::string PatchLine(const std::string& Path)
 {
     return FileText("patch: ", Path, "");
@@ -114,6 +126,11 @@ std::string InUseLine(const std::string& Path, bool DryRun)
 std::string NotChangedLine(const std::string& Path, const std::string& Reason)
 {
     return "not changed (" + Printable(Reason) + "): " + Printable(Path);
+}
+
+std::string ReadOnlyLine(const std::string& Path)
+{
+    return FileText("read-only, left alone: ", Path, "");
 }
 
 std::string ErrorLine(const std::string& Path, const std::string& Message)

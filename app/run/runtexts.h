@@ -23,6 +23,9 @@ std::string SearchingStatus(const std::string& Root);
 std::string PatchedBoxText(const std::string& Path);
 std::string InUseBoxText(const std::string& Path);
 std::string NotChangedBoxText(const std::string& Path, const std::string& Reason);
+// After the pass, what the search left out: "2 folders could not be searched; 1 read-only prefs.js file was
+// left alone." (either part alone when the other count is 0).
+std::string LeftOutBoxText(int UnsearchedFolders, int ReadOnlyFiles);
 
 // ---- the command line: one report line per file, naming it ----
 
@@ -32,6 +35,7 @@ std::string AlreadyLine(const std::string& Path);
 // A dry run says what a run would do; a run what it did not.
 std::string InUseLine(const std::string& Path, bool DryRun);
 std::string NotChangedLine(const std::string& Path, const std::string& Reason);
+std::string ReadOnlyLine(const std::string& Path);
 // Message is the error's own text; the line gives it as the window's error report does.
 std::string ErrorLine(const std::string& Path, const std::string& Message);
 

@@ -236,12 +236,14 @@ protected:
         WriteRaw(root / "d" / "prefs.js", "d\n");                        // its copy cannot be written
         fs::create_directories(root / "d" / "prefs.js.bak");
         WriteRaw(root / "e" / "prefs.js", "");     // patched, after the error
-        WriteRaw(root / "f" / "prefs.js", "f\n");  // read-only: not even listed
+        WriteRaw(root / "f" / "prefs.js", "f\n");  // read-only: named, and left alone
         fs::permissions(root / "f" / "prefs.js", fs::perms::owner_read | fs::perms::group_read);
     }
     void TearDown() override { fs::remove_all(root); }
 
     std::string P(const char* folder) const { return (root / folder / "prefs.js").string(); }
+    // The read-only file, named as the search finds it, before the files it hands on are handled.
+    std::string ReadOnly() const { return "read-only, left alone: " + P("f") + "\n"; }
 
     fs::path root;
 };
@@ -251,7 +253,7 @@ TEST_F(TreeTest, ListSaysWhatARunWouldDoAndWritesNothing)
     const auto before = Snapshot(root);
     const Outcome o = RunProgram({"--list", root.string()});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "patch: " + P("e") + "\n");
     EXPECT_EQ(o.err, "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n");
     EXPECT_EQ(Snapshot(root), before);
@@ -261,7 +263,7 @@ TEST_F(TreeTest, PatchReportsEachFileAndGoesOnPastTheError)
 {
     const Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "patched: " + P("a") + "\nalready unblurbed: " + P("b") +
+    EXPECT_EQ(o.out, ReadOnly() + "patched: " + P("a") + "\nalready unblurbed: " + P("b") +
                          "\nnot changed (not a preference file): " + P("c") + "\npatched: " + P("e") + "\n");
     EXPECT_EQ(o.err, "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n");
     const std::string patched = "a\r\nb\r\n" + Line;
@@ -278,14 +280,14 @@ TEST_F(TreeTest, PatchWithoutErrorEndsWithStatusZeroAndASecondRunFindsAllDone)
     fs::remove_all(root / "d");
     Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "patched: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "patched: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "patched: " + P("e") + "\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(ReadRaw(P("e")), Line + "\r\n");
 
     o = RunProgram({"--list", root.string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "already unblurbed: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "already unblurbed: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "already unblurbed: " + P("e") +
                          "\n");
 }
@@ -315,7 +317,7 @@ TEST_F(TreeTest, OverlappingFoldersReportEachFileOnce)
     fs::remove_all(root / "d");
     const Outcome o = RunProgram({"--list", (root / "a").string(), root.string(), (root / "e").string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "patch: " + P("e") + "\n");
 }
 
@@ -347,7 +349,7 @@ TEST_F(TreeTest, ReportThatCannotBeWrittenIsAnError)
 
 // ---- exit status and report lines for every kind of tree ----
 
-enum TreeFile { tfPrefs, tfDone, tfCode, tfInUse, tfBlockedCopy };
+enum TreeFile { tfPrefs, tfDone, tfCode, tfInUse, tfBlockedCopy, tfReadOnly };
 
 struct StatusCase {
     const char* name;
@@ -380,6 +382,8 @@ protected:
             browsers_.push_back(std::make_unique<ProfileHolder>((root_ / folder / ".parentlock").string()));
         if (kind == tfBlockedCopy)
             fs::create_directories(path.string() + ".bak");
+        if (kind == tfReadOnly)
+            fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
     }
 
     std::string WithRoot(std::string text) const
@@ -448,6 +452,24 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "",
                    "error: @/x/prefs.js: Cannot create file @/x/prefs.js.bak.\n"},
+        // A read-only prefs.js is how some administrators lock a profile: named, left alone, no error, and
+        // never "not found".
+        StatusCase{"OnlyAReadOnlyFile",
+                   {{"locked", tfReadOnly}},
+                   {"--patch"},
+                   0,
+                   "read-only, left alone: @/locked/prefs.js\n",
+                   ""},
+        StatusCase{"ReadOnlyInJson",
+                   {{"locked", tfReadOnly}},
+                   {"--list", "--json"},
+                   0,
+                   "{\"path\": \"@/locked/prefs.js\", \"result\": \"read-only\", \"reason\": null}\n"
+                   "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, "
+                   "\"failed\": 0, \"read-only\": 1, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": true, "
+                   "\"folders\": [{\"path\": \"@\"}], \"status\": 0}}\n",
+                   ""},
+        StatusCase{"QuietLeavesReadOnlyOut", {{"locked", tfReadOnly}}, {"--patch", "-q"}, 0, "", ""},
         // A name can neither move the terminal's cursor nor forge a line of its own.
         StatusCase{"ControlCharactersInAPathAreEscaped",
                    {{"x\x1b[2J\tpatched: \\y", tfPrefs}},
@@ -505,7 +527,7 @@ TEST(JsonReport, EveryFileAndTheSummaryReadBackByPython)
                               "patched " + r + "/quote\"\t\x1b/prefs.js None" + keys +  //
                               "failed " + r + "/x/prefs.js Cannot create file " + r + "/x/prefs.js.bak" + keys +
                               "patched " + r + "/y/prefs.js None" + keys +
-                              "summary patch=0 patched=4 already=1 in-use=1 not-changed=1 failed=1 not-reached=0 "
+                              "summary patch=0 patched=4 already=1 in-use=1 not-changed=1 failed=1 read-only=0 not-reached=0 "
                               "unreadable-folders=0 found=true status=1\n"
                               "folder " +
                               r + "\n");
@@ -519,7 +541,7 @@ TEST(JsonReport, DryRunOfNothingFound)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out,
               "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, "
-              "\"failed\": 0, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": false, \"folders\": "
+              "\"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": false, \"folders\": "
               "[{\"path\": \"" +
                   root.string() + "\"}, {\"path\": \"" + root.string() + "\"}], \"status\": 0}}\n");
 }
@@ -996,7 +1018,7 @@ TEST_P(SwappedFolder, IsNamedAndTheRunIsAnError)
         const int status = RunWithoutWindow({false, true, false, {(drive / "home").string()}}, out, err, finder);
         std::string d = Differs({status, out.str(), err.str()}, 1,
                                 "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, "
-                                "\"not-changed\": 0, \"failed\": 0, \"not-reached\": 0, \"unreadable-folders\": 1, "
+                                "\"not-changed\": 0, \"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 1, "
                                 "\"found\": false, \"folders\": [{\"path\": \"@/home\"}], \"status\": 1}}\n",
                                 "not searched: changed during the search: @/home/p/q/\n", drive);
         if (ReadRaw(elsewhere / "prefs.js") != PrefsText || fs::exists(elsewhere / "prefs.js.bak"))
@@ -1136,7 +1158,7 @@ TEST_P(StoppedRun, EndsAfterTheFileAtHandWithItsReport)
 
 const std::string StoppedSummary =
     "{\"summary\": {\"patch\": 0, \"patched\": 1, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, \"failed\": 0, "
-    "\"not-reached\": 2, \"unreadable-folders\": 0, \"found\": true, \"folders\": [{\"path\": \"@\"}], ";
+    "\"read-only\": 0, \"not-reached\": 2, \"unreadable-folders\": 0, \"found\": true, \"folders\": [{\"path\": \"@\"}], ";
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StoppedRun,

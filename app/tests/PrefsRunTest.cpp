@@ -478,6 +478,13 @@ TEST(WindowTexts, NameTheFileEscaped)
     EXPECT_EQ(NotChangedBoxText("/a\xe2\x80\xae/prefs.js", "x"), "File /a\\xe2\\x80\\xae/prefs.js cannot be changed: x.");
 }
 
+TEST(WindowTexts, LeftOutBoxCountsInWords)
+{
+    EXPECT_EQ(LeftOutBoxText(1, 0), "1 folder could not be searched.");
+    EXPECT_EQ(LeftOutBoxText(0, 1), "1 read-only prefs.js file was left alone.");
+    EXPECT_EQ(LeftOutBoxText(2, 3), "2 folders could not be searched; 3 read-only prefs.js files were left alone.");
+}
+
 TEST(ReportLines, NameTheFileForEveryResult)
 {
     EXPECT_EQ(PatchLine("/p"), "patch: /p");
