@@ -23,4 +23,6 @@ public:
     // The process is ending after a stop: on Windows the console's close event waits for this before the
     // system ends the process, so that the run's last report is written.
     static void Done();
+    // For tests: as if none had been received.
+    static void ForgetForTests();
 };

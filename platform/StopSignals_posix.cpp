@@ -56,3 +56,8 @@ std::string TStopSignals::NameOf(int Signal)
 }
 
 void TStopSignals::Done() {}
+
+void TStopSignals::ForgetForTests()
+{
+    received = 0;
+}

@@ -82,3 +82,8 @@ void TStopSignals::Done()
     if (done)
         ::SetEvent(done);
 }
+
+void TStopSignals::ForgetForTests()
+{
+    received.store(0);
+}

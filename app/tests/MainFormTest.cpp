@@ -10,6 +10,7 @@
 #include "ProfileHolder.h"
 #include "QtBridge.h"
 #include "Resources.h"
+#include "StopSignals.h"
 #include "hauptunit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -83,6 +85,7 @@ private slots:
     void patchErrorEndsThePassAndTheWindowReturnsToIdle();
     void profileInUseIsReportedBetweenTwoPatchedFiles();
     void controlCharactersOfAPathAreEscapedInTheBoxes();
+    void stopSignalEndsTheProgramAfterTheFileAtHand();
 
 private:
     // Builds the main window for one test; the global follows, as the plain routines reach it that way.
@@ -729,6 +732,45 @@ void MainFormTest::controlCharactersOfAPathAreEscapedInTheBoxes()
     QCOMPARE(boxes_->Boxes[0].Text, "File " + shown + "/one/prefs.js is now unblurbed!");
     QCOMPARE(boxes_->Boxes[1].Text, "Cannot create file " + shown + "/two/prefs.js.bak.");
     QVERIFY(boxes_->Boxes[1].Icon == TMsgIcon::Stop);
+}
+
+// SIGTERM while the first file's box is open: the pass ends before the second file, and the program with
+// 128 + 15. The last test of the suite: the application it ends is the suite's.
+void MainFormTest::stopSignalEndsTheProgramAfterTheFileAtHand()
+{
+    const fs::path top = dir_->path().toStdString();
+    const fs::path a = top / "C/a/prefs.js", b = top / "C/b/prefs.js", c = top / "C/c/prefs.js";
+    for (const fs::path& p : {a, b, c})
+        WriteAll(p, PrefsText);
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
+    Build();
+    struct TRaiseAtFirstBox {
+        TRaiseAtFirstBox()
+        {
+            before = SetMessageBoxHandler([this](const TMessageBoxRequest& r) {
+                texts.push_back(r.Text);
+                if (texts.size() == 1)
+                    ::raise(SIGTERM);  // noted only, while a run is under way: else it would end the suite
+            });
+        }
+        ~TRaiseAtFirstBox()
+        {
+            SetMessageBoxHandler(std::move(before));
+            TStopSignals::ForgetForTests();
+        }
+        TMessageBoxHandler before;
+        std::vector<std::string> texts;
+    } boxes;
+    ButtonOf(*MainForm->BitBtn1)->click();
+    QCOMPARE(boxes.texts, std::vector<std::string>{"File " + a.string() + " is now unblurbed!"});
+    QCOMPARE(ReadAll(a), PatchedText);
+    QCOMPARE(ReadAll(a.string() + ".bak"), PatchedText);
+    for (const fs::path& p : {b, c}) {
+        QCOMPARE(ReadAll(p), PrefsText);
+        QVERIFY(!fs::exists(p.string() + ".bak"));
+    }
+    QVERIFY(Application->Terminated());
+    QCOMPARE(Application->ExitCode(), 128 + SIGTERM);
 }
 
 QTEST_MAIN(MainFormTest)
