@@ -156,9 +156,8 @@ private:
     const TBatchRun& run_;
     std::ostream& out_;
     std::ostream& err_;
-    std::vector<std::pair<std::string, int>> counts_{{"patch", 0},       {"patched", 0}, {"already", 0},
-                                                     {"in-use", 0},      {"not-changed", 0}, {"failed", 0},
-                                                     {"read-only", 0}};
+    std::vector<std::pair<std::string, int>> counts_{{"patch", 0},       {"patched", 0}, {"already", 0},  {"in-use", 0},
+                                                     {"not-changed", 0}, {"failed", 0},  {"read-only", 0}};
     int unreadableFolders_ = 0;
     int stoppedBy_ = 0;  // the signal that stopped the run, or 0
     int status_ = esDone;

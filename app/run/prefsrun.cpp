@@ -16,8 +16,7 @@ void SetPrefsSearch(TzkFindFile& Finder)
 
 TPrefsRun::TPrefsRun(const TStrings& Found, bool DryRun, TAfterFailure AfterFailure)
     : found_(Found), dryRun_(DryRun), afterFailure_(AfterFailure)
-{
-}
+{}
 
 void TPrefsRun::SearchFixedDrives(const TRootSearch& SearchRoot)
 {

@@ -99,7 +99,8 @@ std::string LeftOutBoxText(int UnsearchedFolders, int ReadOnlyFiles)
                (UnsearchedFolders == 1 ? " folder could not be searched" : " folders could not be searched");
     if (ReadOnlyFiles > 0)
         text += (text.empty() ? "" : "; ") + std::to_string(ReadOnlyFiles) +
-                (ReadOnlyFiles == 1 ? " read-only prefs.js file was left alone" : " read-only prefs.js files were left alone");
+                (ReadOnlyFiles == 1 ? " read-only prefs.js file was left alone"
+                                    : " read-only prefs.js files were left alone");
     return text + ".";
 }
 

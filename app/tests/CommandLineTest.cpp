@@ -519,18 +519,19 @@ TEST(JsonReport, EveryFileAndTheSummaryReadBackByPython)
     EXPECT_EQ(program.err, "error: " + r + "/x/prefs.js: Cannot create file " + r + "/x/prefs.js.bak.\n");
     EXPECT_EQ(python.err, "");
     const std::string keys = " ['path', 'reason', 'result']\n";
-    EXPECT_EQ(python.out, "patched " + r + "/a/prefs.js None" + keys +      //
-                              "already " + r + "/b/prefs.js None" + keys +  //
-                              "not-changed " + r + "/c/prefs.js not a preference file" + keys + "patched " + r +
-                              "/caf\\xe9/prefs.js None ['path', 'path_bytes', 'reason', 'result']\n" + "in-use " + r +
-                              "/held/prefs.js None" + keys +                            //
-                              "patched " + r + "/quote\"\t\x1b/prefs.js None" + keys +  //
-                              "failed " + r + "/x/prefs.js Cannot create file " + r + "/x/prefs.js.bak" + keys +
-                              "patched " + r + "/y/prefs.js None" + keys +
-                              "summary patch=0 patched=4 already=1 in-use=1 not-changed=1 failed=1 read-only=0 not-reached=0 "
-                              "unreadable-folders=0 found=true status=1\n"
-                              "folder " +
-                              r + "\n");
+    EXPECT_EQ(python.out,
+              "patched " + r + "/a/prefs.js None" + keys +      //
+                  "already " + r + "/b/prefs.js None" + keys +  //
+                  "not-changed " + r + "/c/prefs.js not a preference file" + keys + "patched " + r +
+                  "/caf\\xe9/prefs.js None ['path', 'path_bytes', 'reason', 'result']\n" + "in-use " + r +
+                  "/held/prefs.js None" + keys +                            //
+                  "patched " + r + "/quote\"\t\x1b/prefs.js None" + keys +  //
+                  "failed " + r + "/x/prefs.js Cannot create file " + r + "/x/prefs.js.bak" + keys + "patched " + r +
+                  "/y/prefs.js None" + keys +
+                  "summary patch=0 patched=4 already=1 in-use=1 not-changed=1 failed=1 read-only=0 not-reached=0 "
+                  "unreadable-folders=0 found=true status=1\n"
+                  "folder " +
+                  r + "\n");
 }
 
 TEST(JsonReport, DryRunOfNothingFound)
@@ -541,7 +542,8 @@ TEST(JsonReport, DryRunOfNothingFound)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out,
               "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, "
-              "\"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": false, \"folders\": "
+              "\"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": false, "
+              "\"folders\": "
               "[{\"path\": \"" +
                   root.string() + "\"}, {\"path\": \"" + root.string() + "\"}], \"status\": 0}}\n");
 }
@@ -911,7 +913,8 @@ INSTANTIATE_TEST_SUITE_P(
                         if (fs::file_size(drive / "a" / "prefs.js") != (std::uintmax_t{1} << 30) + 1 ||
                             fs::exists(drive / "a" / "prefs.js.bak"))
                             d += "the large file was touched; ";
-                        if (ReadRaw(drive / "b" / "prefs.js") != PrefsText || !fs::is_empty(drive / "b" / "prefs.js.bak"))
+                        if (ReadRaw(drive / "b" / "prefs.js") != PrefsText ||
+                            !fs::is_empty(drive / "b" / "prefs.js.bak"))
                             d += "the file beside the folder was touched; ";
                         for (const std::string file : {"prefs.js", "prefs.js.bak"})
                             if (ReadRaw(drive / "c" / file) != "user_pref(\"a\", 1);\r\n" + Line + "\r\n")
@@ -1016,11 +1019,12 @@ TEST_P(SwappedFolder, IsNamedAndTheRunIsAnError)
         };
         std::ostringstream out, err;
         const int status = RunWithoutWindow({false, true, false, {(drive / "home").string()}}, out, err, finder);
-        std::string d = Differs({status, out.str(), err.str()}, 1,
-                                "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, "
-                                "\"not-changed\": 0, \"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 1, "
-                                "\"found\": false, \"folders\": [{\"path\": \"@/home\"}], \"status\": 1}}\n",
-                                "not searched: changed during the search: @/home/p/q/\n", drive);
+        std::string d = Differs(
+            {status, out.str(), err.str()}, 1,
+            "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, "
+            "\"not-changed\": 0, \"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 1, "
+            "\"found\": false, \"folders\": [{\"path\": \"@/home\"}], \"status\": 1}}\n",
+            "not searched: changed during the search: @/home/p/q/\n", drive);
         if (ReadRaw(elsewhere / "prefs.js") != PrefsText || fs::exists(elsewhere / "prefs.js.bak"))
             d += "the file elsewhere was touched; ";
         return d;
@@ -1029,19 +1033,18 @@ TEST_P(SwappedFolder, IsNamedAndTheRunIsAnError)
     EXPECT_EQ(failure, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Swaps, SwappedFolder,
-    ::testing::Values(SwapCase{"forALink",
-                               [](const fs::path& folder, const fs::path& elsewhere) {
-                                   fs::rename(folder, folder.string() + ".moved");
-                                   fs::create_directory_symlink(elsewhere, folder);
-                               }},
-                      SwapCase{"forAFile",
-                               [](const fs::path& folder, const fs::path&) {
-                                   fs::rename(folder, folder.string() + ".moved");
-                                   WriteRaw(folder, PrefsText);
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Swaps, SwappedFolder,
+                         ::testing::Values(SwapCase{"forALink",
+                                                    [](const fs::path& folder, const fs::path& elsewhere) {
+                                                        fs::rename(folder, folder.string() + ".moved");
+                                                        fs::create_directory_symlink(elsewhere, folder);
+                                                    }},
+                                           SwapCase{"forAFile",
+                                                    [](const fs::path& folder, const fs::path&) {
+                                                        fs::rename(folder, folder.string() + ".moved");
+                                                        WriteRaw(folder, PrefsText);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a run told to stop ----
 
@@ -1144,8 +1147,8 @@ TEST_P(StoppedRun, EndsAfterTheFileAtHandWithItsReport)
                 names.push_back(entry.path().filename().string());
             std::sort(names.begin(), names.end());
             const bool first = folder[0] == 'a';
-            if (names != (first ? std::vector<std::string>{"prefs.js", "prefs.js.bak"}
-                                : std::vector<std::string>{"prefs.js"}))
+            if (names !=
+                (first ? std::vector<std::string>{"prefs.js", "prefs.js.bak"} : std::vector<std::string>{"prefs.js"}))
                 d += std::string(folder) + " holds other files; ";
             const std::string text = first ? "user_pref(\"a\", 1);\r\n" + Line + "\r\n" : PrefsText;
             if (ReadRaw(drive / folder / "prefs.js") != text)
@@ -1158,18 +1161,18 @@ TEST_P(StoppedRun, EndsAfterTheFileAtHandWithItsReport)
 
 const std::string StoppedSummary =
     "{\"summary\": {\"patch\": 0, \"patched\": 1, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, \"failed\": 0, "
-    "\"read-only\": 0, \"not-reached\": 2, \"unreadable-folders\": 0, \"found\": true, \"folders\": [{\"path\": \"@\"}], ";
+    "\"read-only\": 0, \"not-reached\": 2, \"unreadable-folders\": 0, \"found\": true, \"folders\": [{\"path\": "
+    "\"@\"}], ";
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StoppedRun,
-    ::testing::Values(StopCase{"sigterm", SIGTERM, false, "patched: @/a/prefs.js\n",
-                               "stopped by SIGTERM: 2 files not reached\n"},
-                      StopCase{"sigint", SIGINT, false, "patched: @/a/prefs.js\n",
-                               "stopped by SIGINT: 2 files not reached\n"},
-                      StopCase{"sighupWithJson", SIGHUP, true,
-                               "{\"path\": \"@/a/prefs.js\", \"result\": \"patched\", \"reason\": null}\n" +
-                                   StoppedSummary + "\"stopped\": \"SIGHUP\", \"status\": 129}}\n",
-                               "stopped by SIGHUP: 2 files not reached\n"}),
+    ::testing::Values(
+        StopCase{"sigterm", SIGTERM, false, "patched: @/a/prefs.js\n", "stopped by SIGTERM: 2 files not reached\n"},
+        StopCase{"sigint", SIGINT, false, "patched: @/a/prefs.js\n", "stopped by SIGINT: 2 files not reached\n"},
+        StopCase{"sighupWithJson", SIGHUP, true,
+                 "{\"path\": \"@/a/prefs.js\", \"result\": \"patched\", \"reason\": null}\n" + StoppedSummary +
+                     "\"stopped\": \"SIGHUP\", \"status\": 129}}\n",
+                 "stopped by SIGHUP: 2 files not reached\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the caption and --version tell the same version ----

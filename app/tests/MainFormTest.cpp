@@ -555,13 +555,14 @@ void MainFormTest::whatTheSearchLeftOutIsSaidAfterThePass_data()
     QTest::addColumn<bool>("writable");
     QTest::addColumn<std::vector<std::string>>("boxes");
     const std::string patched = "File @w/prefs.js is now unblurbed!";  // @: the drive's root
-    QTest::newRow("oneReadOnlyFileAlone") << 1 << false << false
-                                          << std::vector<std::string>{"1 read-only prefs.js file was left alone."};
+    QTest::newRow("oneReadOnlyFileAlone")
+        << 1 << false << false << std::vector<std::string>{"1 read-only prefs.js file was left alone."};
     QTest::newRow("aFolderSwappedDuringTheSearch")
         << 0 << true << false << std::vector<std::string>{"1 folder could not be searched."};
     QTest::newRow("bothAfterAPatchedFile")
         << 2 << true << true
-        << std::vector<std::string>{patched, "1 folder could not be searched; 2 read-only prefs.js files were left alone."};
+        << std::vector<std::string>{patched,
+                                    "1 folder could not be searched; 2 read-only prefs.js files were left alone."};
 }
 
 // Never "Netscape was not found." where the search left something out: one more box says what.

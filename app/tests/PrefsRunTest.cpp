@@ -454,11 +454,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintableCase{"NotUtf8", "/caf\xe9/x", "/caf\\xe9/x"},
                       // A right-to-left override turns the rest of the line around on the screen
                       PrintableCase{"BidiOverride", "/a\xe2\x80\xaesj.b", "/a\\xe2\\x80\\xaesj.b"},
-                      PrintableCase{"BidiEmbeddingsAndIsolates",
-                                    "\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa9",
+                      PrintableCase{"BidiEmbeddingsAndIsolates", "\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa9",
                                     "\\xe2\\x80\\xaa\\xe2\\x80\\xac\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
-                      PrintableCase{"LineAndParagraphSeparators", "/a\xe2\x80\xa8" "b\xe2\x80\xa9",
-                                    "/a\\xe2\\x80\\xa8" "b\\xe2\\x80\\xa9"},
+                      PrintableCase{"LineAndParagraphSeparators",
+                                    "/a\xe2\x80\xa8"
+                                    "b\xe2\x80\xa9",
+                                    "/a\\xe2\\x80\\xa8"
+                                    "b\\xe2\\x80\\xa9"},
                       // Their neighbours are letters and punctuation, shown as they are
                       PrintableCase{"NeighboursStay", "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
                                     "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
@@ -475,7 +477,8 @@ TEST(WindowTexts, NameTheFileEscaped)
     EXPECT_EQ(NotChangedBoxText("/x/prefs.js", "read-only file system"),
               "File /x/prefs.js cannot be changed: read-only file system.");
     EXPECT_EQ(SearchingStatus("/media/\x1b[1m/"), "Searching... /media/\\x1b[1m/");
-    EXPECT_EQ(NotChangedBoxText("/a\xe2\x80\xae/prefs.js", "x"), "File /a\\xe2\\x80\\xae/prefs.js cannot be changed: x.");
+    EXPECT_EQ(NotChangedBoxText("/a\xe2\x80\xae/prefs.js", "x"),
+              "File /a\\xe2\\x80\\xae/prefs.js cannot be changed: x.");
 }
 
 TEST(WindowTexts, LeftOutBoxCountsInWords)
