@@ -51,11 +51,12 @@ enum TSkipKind {
     skChanged,     // a folder when its parent was read, a link or not a folder when the walk came to open it
     skLineBreak,   // its name holds CR or LF, which a line of Files cannot carry: a folder, or a match
 };
-// Raised for a folder the walk leaves out, its path ending in "/" as OnNewPath's; Reason is the system's text
-// ("Input/output error", ...), or "not on the searched drive"; for skChanged and skLineBreak the finder's own
-// words ("changed during the search", "the name holds a line break"). Mount points the system's mount table names when
-// the walk begins are left out without it: they are other drives by design, not surprises. An entry whose
-// type or attributes cannot be read is raised too, as skUnreadable with its own path.
+// Raised for a folder the walk leaves out, its path ending in "/" as OnNewPath's (an entry of skLineBreak has
+// its own path); Reason is the system's text ("Input/output error", ...), "not on the searched drive", or for
+// skChanged and skLineBreak the finder's own words ("changed during the search", "the name holds a line
+// break"). Mount points the system's mount table names when the walk begins are left out without it: they
+// are other drives by design, not surprises. An entry whose type or attributes cannot be read is raised
+// too, as skUnreadable with its own path.
 using TSkipPathEvent =
     std::function<void(TObject* Sender, const std::string& Path, TSkipKind Kind, const std::string& Reason)>;
 // Raised, after a folder's matches are listed, for each entry that matches Filter and that the read-only rule

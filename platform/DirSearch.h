@@ -118,8 +118,8 @@ public:
     TDirectory& operator=(const TDirectory&) = delete;
 
     // Reads the directory; 0 on success, else the code of Error() and no entries: ERROR_PATH_NOT_FOUND
-    // (gone), ERROR_DIRECTORY (a link or not a folder), ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES or ERROR_READ_FAULT (any other
-    // failure to open or read it). With followLink false a symbolic link at `path` is refused rather than followed.
+    // (gone), ERROR_DIRECTORY (a link or not a folder), ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES or
+    // ERROR_READ_FAULT (any other failure to open or read it). With followLink false a symbolic link at `path` is refused rather than followed.
     int Open(const std::string& path, bool followLink = true);
     // The same for the entry `name` of an open directory, never through a symbolic link. With `drive` (the
     // volume `parent` is on), a folder that is on another volume (a file system mounted there) is left

@@ -206,7 +206,6 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
         Finder.Directory = root;
         Finder.Execute();
     };
-
     if (Folders.empty()) {
         run.SearchFixedDrives([&](const std::string& root) {
             Report.Searching(root);

@@ -68,10 +68,8 @@ void TPrefsRun::Pass(const TFileHandler& HandleFile, const TResultHandler& OnRes
     const int n = found_.Count();
     int i = 0;
     for (; i < n; ++i) {
-        if (stop_ && stop_()) {
-            stopped_ = true;
+        if (stop_ && stop_())
             break;
-        }
         const std::string path = found_.Strings(i);
         if (!FirstMeeting(path, met))
             continue;

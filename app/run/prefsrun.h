@@ -92,8 +92,6 @@ public:
     bool NetscapeFound() const { return netscapeFound_; }
     // Files found that the pass did not reach, as it ended at a failed file or was told to stop.
     int NotReached() const { return notReached_; }
-    // Whether the pass ended because StopWhen's question said so.
-    bool Stopped() const { return stopped_; }
     // The roots searched, in order.
     const std::vector<std::string>& Roots() const { return roots_; }
 
@@ -116,7 +114,6 @@ private:
     bool dryRun_;
     TAfterFailure afterFailure_;
     std::function<bool()> stop_;
-    bool stopped_ = false;
     std::vector<TRootSpan> spans_;
     std::vector<std::string> roots_;
     bool eachFileOnce_ = false;  // the roots were folders given by the user, which may overlap
