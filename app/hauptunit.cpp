@@ -162,12 +162,18 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
     {
         // During the run the window keeps painting and answering; input and a close request wait for its end.
         const TAliveRun alive(this);
-        // SIGTERM, SIGINT and SIGHUP end the program after the file at hand, never halfway through one.
+        // SIGTERM, SIGINT and SIGHUP end the program after the file at hand, never halfway through one, and
+        // however the run ends (an error's report still shows first).
         const TStopSignals stopSignals;
         // Back to idle when the search and the patch pass are over, however they end.
         struct TIdleAtEnd {
             TMainForm* form;
-            ~TIdleAtEnd() { form->ReturnToIdle(); }
+            ~TIdleAtEnd()
+            {
+                form->ReturnToIdle();
+                if (const int signal = TStopSignals::Received(); signal != 0)
+                    Application->Terminate(128 + signal);
+            }
         } const idleAtEnd{this};
         TPrefsRun run(Memo2->Lines, false);
         const TRunUnderWay underWay(run);
@@ -178,8 +184,6 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
         PatchFoundFiles();
     }
     StatusBar1->SetSimpleText(RunEndStatus);
-    if (const int signal = TStopSignals::Received(); signal != 0)
-        Application->Terminate(128 + signal);
 }
 
 void TMainForm::ReturnToIdle()
