@@ -9,6 +9,7 @@
 #include "prefspatch.h"
 #include "prefsrun.h"
 #include "runtexts.h"
+#include "StopSignals.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -43,6 +44,7 @@ void ShowFileResult(const TFileResult& Result)
         return;
     case rkNotPreferences:  // another program's prefs.js: it was never Netscape's, and gets no box
     case rkPatch:           // a dry run's answer; the window's run patches
+    case rkReadOnly:        // never handed to the pass: counted in the box after it
         return;
     case rkFailed:
         if (Printable(Result.Reason) != Result.Reason)
@@ -76,6 +78,15 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     zkFindFile1->AfterExecute = [this](TObject* Sender) { zkFindFile1AfterExecute(Sender); };
     zkFindFile1->OnNewPath = [this](TObject* Sender, const std::string& NewPath, bool& Abort) {
         zkFindFile1NewPath(Sender, NewPath, Abort);
+    };
+    // What the search leaves out is counted for the box after the pass; another drive is left out by design.
+    zkFindFile1->OnSkipPath = [](TObject*, const std::string&, TSkipKind Kind, const std::string&) {
+        if (RunUnderWay && Kind != skOtherDrive)
+            RunUnderWay->NoteUnsearched();
+    };
+    zkFindFile1->OnLeftOut = [](TObject*, const std::string&) {
+        if (RunUnderWay)
+            RunUnderWay->NoteReadOnly();
     };
 
     Place();
@@ -151,10 +162,18 @@ void TMainForm::BitBtn1Click(TObject* /*Sender*/)
     {
         // During the run the window keeps painting and answering; input and a close request wait for its end.
         const TAliveRun alive(this);
+        // SIGTERM, SIGINT and SIGHUP end the program after the file at hand, never halfway through one, and
+        // however the run ends (an error's report still shows first).
+        const TStopSignals stopSignals;
         // Back to idle when the search and the patch pass are over, however they end.
         struct TIdleAtEnd {
             TMainForm* form;
-            ~TIdleAtEnd() { form->ReturnToIdle(); }
+            ~TIdleAtEnd()
+            {
+                form->ReturnToIdle();
+                if (const int signal = TStopSignals::Received(); signal != 0)
+                    Application->Terminate(128 + signal);
+            }
         } const idleAtEnd{this};
         TPrefsRun run(Memo2->Lines, false);
         const TRunUnderWay underWay(run);
@@ -183,12 +202,13 @@ void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
 }
 
 // The bar counts listed directories modulo 10000, across all drives of a run, and is never left full.
-void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, const std::string& /*NewPath*/, bool& /*Abort*/)
+void TMainForm::zkFindFile1NewPath(TObject* /*Sender*/, const std::string& /*NewPath*/, bool& Abort)
 {
     ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
     if (ProgressBar1->Position() == ProgressBar1->Max())
         ProgressBar1->SetPosition(0);
     TAliveRun::KeepAlive();
+    Abort = Abort || TStopSignals::Received() != 0;  // told to stop: the search ends, and the pass reaches nothing
 }
 
 void TMainForm::Info1Click(TObject* /*Sender*/)
@@ -212,8 +232,13 @@ void PatchFoundFiles()
     // Called outside a run, the pass has no drives to hold the files to.
     TPrefsRun withoutSearch(MainForm->Memo2->Lines, false);
     TPrefsRun& run = RunUnderWay ? *RunUnderWay : withoutSearch;
+    run.StopWhen([] { return TStopSignals::Received() != 0; });
     run.Pass(PatchPrefsFile, ShowFileResult);
-    if (!run.NetscapeFound())
+    // Nothing found is said only where nothing was left out, and never by a run cut short.
+    const bool leftOut = run.Unsearched() > 0 || run.ReadOnly() > 0;
+    if (TStopSignals::Received() == 0 && !run.NetscapeFound() && !leftOut)
         ShowMessage(NotFoundText);
+    if (TStopSignals::Received() == 0 && leftOut)
+        ShowMessage(LeftOutBoxText(run.Unsearched(), run.ReadOnly()));
     MainForm->StatusBar1->SetSimpleText(PassEndStatus);
 }

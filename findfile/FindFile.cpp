@@ -1004,6 +1004,7 @@ struct TzkFindFile::TMatches {
     // Where the entries that the search itself could not look at begin and end among the listing's
     // unexamined ones, piece by piece: a folder names those after the subfolders it could not look at.
     std::vector<std::pair<size_t, size_t>> searched;
+    std::vector<std::string> readOnly;  // matches the read-only rule left out, for OnLeftOut
 };
 
 namespace {
@@ -1044,6 +1045,9 @@ void TzkFindFile::ScanTree(const std::string& path)
         if (failure.Code == ERROR_NOT_SAME_DEVICE) {
             // Mounted there, or moved over a mount point, since the walk began: neither listed nor walked.
             Skip(openFolders.Path(), skOtherDrive, failure.Text);
+        } else if (failure.Code == ERROR_DIRECTORY && folder->parent) {
+            // Swapped for a link or a file since its parent was read: what it held may be anywhere now.
+            Skip(openFolders.Path(), skChanged, "changed during the search");
         } else {
             if (listing->Handle() && failure.Code == 0)
                 openFolders.Keep(folder, listing->Handle());
@@ -1148,7 +1152,10 @@ void TzkFindFile::ScanDirectory(const std::string& path)
 void TzkFindFile::Collect(const std::string& dir, TSearchRec& rec, int found, TMatches& matches)
 {
     while (found == 0) {
-        if (rec.Name != "." && rec.Name != ".." && PassesReadOnlyRule(rec.Attr)) {
+        const bool dots = rec.Name == "." || rec.Name == "..";
+        if (!dots && !PassesReadOnlyRule(rec.Attr) && OnLeftOut) {
+            matches.readOnly.push_back(dir + rec.Name);
+        } else if (!dots && PassesReadOnlyRule(rec.Attr)) {
             matches.paths.push_back(dir + rec.Name);
             if (rec.Attr & faDirectory)
                 ++matches.dirs;
@@ -1178,6 +1185,11 @@ void TzkFindFile::Finish(const std::string& dir, const TDirectory* listing, cons
     DirCount += matches.dirs;
     FileCount += matches.files;
     TotalSize += matches.size;
+    if (Sorted)
+        std::sort(matches.readOnly.begin(), matches.readOnly.end(), ComesBefore);
+    for (const std::string& match : matches.readOnly)
+        if (OnLeftOut)
+            OnLeftOut(this, match);
     if (!listing)
         return;
     // Those its subfolders' look-up could not look at first, then those of the search, as they were met.
@@ -1193,4 +1205,12 @@ void TzkFindFile::Finish(const std::string& dir, const TDirectory* listing, cons
     for (const auto& [from, to] : matches.searched)
         for (size_t j = from; j < to; ++j)
             Skip(dir + unexamined[j].Name, skUnreadable, unexamined[j].Text);
+    std::vector<std::string> lineBreaks;
+    for (const TDirectory::TLineBreakName& entry : listing->LineBreakNames())
+        if ((entry.Folder && Recurse) || FilterMask()->Matches(entry.Name))
+            lineBreaks.push_back(dir + entry.Name);
+    if (Sorted)
+        std::sort(lineBreaks.begin(), lineBreaks.end(), ComesBefore);
+    for (const std::string& path : lineBreaks)
+        Skip(path, skLineBreak, "the name holds a line break");
 }

@@ -48,13 +48,20 @@ using TNewPathEvent = std::function<void(TObject* Sender, const std::string& New
 enum TSkipKind {
     skOtherDrive,  // another file system is mounted there (or was moved there during the walk)
     skUnreadable,  // it could not be opened or read for a reason other than access denied or gone
+    skChanged,     // a folder when its parent was read, a link or not a folder when the walk came to open it
+    skLineBreak,   // its name holds CR or LF, which a line of Files cannot carry: a folder, or a match
 };
-// Raised for a folder the walk leaves out, its path ending in "/" as OnNewPath's; Reason is the system's text
-// ("Input/output error", ...), or "not on the searched drive". Mount points the system's mount table names when
-// the walk begins are left out without it: they are other drives by design, not surprises. An entry whose
-// type or attributes cannot be read is raised too, as skUnreadable with its own path.
+// Raised for a folder the walk leaves out, its path ending in "/" as OnNewPath's (an entry of skLineBreak has
+// its own path); Reason is the system's text ("Input/output error", ...), "not on the searched drive", or for
+// skChanged and skLineBreak the finder's own words ("changed during the search", "the name holds a line
+// break"). Mount points the system's mount table names when the walk begins are left out without it: they
+// are other drives by design, not surprises. An entry whose type or attributes cannot be read is raised
+// too, as skUnreadable with its own path.
 using TSkipPathEvent =
     std::function<void(TObject* Sender, const std::string& Path, TSkipKind Kind, const std::string& Reason)>;
+// Raised, after a folder's matches are listed, for each entry that matches Filter and that the read-only rule
+// (StrictRO) leaves out of Files, with its full path: what was found but is not the search's to hand on.
+using TLeftOutEvent = std::function<void(TObject* Sender, const std::string& Path)>;
 
 // For tests: at most this many folders of a walk stay open besides its start, so that a small tree can
 // exercise what a large one needs (closing folders, reopening them from an open ancestor); 0 restores
@@ -96,7 +103,8 @@ public:
     TNotifyEvent BeforeExecute;  // at the start of each run
     TNotifyEvent AfterExecute;   // at the end of each run, also after an abort
     TNewPathEvent OnNewPath;     // before each folder is listed, with its path ending in "/"
-    TSkipPathEvent OnSkipPath;   // for each folder left out: another drive, or one that could not be read
+    TSkipPathEvent OnSkipPath;   // for each folder left out: another drive, unreadable, changed, a line break
+    TLeftOutEvent OnLeftOut;     // for each match left out as read-only
 
     // Results of the last run
     TStringList* Files;      // one full path per listed entry, owned by the finder

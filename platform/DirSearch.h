@@ -34,12 +34,13 @@ constexpr char PathDelim = '/';
 // header first: the system defines the same names, with the same values, as macros.)
 enum : int {
     ERROR_FILE_NOT_FOUND = 2,
-    ERROR_PATH_NOT_FOUND = 3,       // gone, or a link or something else than a folder now
+    ERROR_PATH_NOT_FOUND = 3,       // gone
     ERROR_TOO_MANY_OPEN_FILES = 4,  // this process (or the system) has no handle left
     ERROR_ACCESS_DENIED = 5,
     ERROR_NOT_SAME_DEVICE = 17,  // on another volume than the walk's
     ERROR_NO_MORE_FILES = 18,
     ERROR_READ_FAULT = 30,  // any other failure to open or read it: an I/O error, a damaged file system ...
+    ERROR_DIRECTORY = 267,  // a link or something else than a folder now, where a folder was
 };
 
 // Why a folder or an entry could not be opened or read: one of the codes above and the system's own words.
@@ -76,9 +77,10 @@ public:
     // The folder's path, for the listing call that takes one; the open handle keeps it from being renamed meanwhile.
     std::string Path;
 #endif
-    // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone or is now
-    // a symbolic link or anything but a folder, when another file system is mounted there (where the system
-    // can tell in the same step: ERROR_NOT_SAME_DEVICE), or when it could not be opened (`why` then says why).
+    // The subfolder `name` of `parent`, only to open folders below it; empty when it has gone, is now
+    // a symbolic link or anything but a folder (ERROR_DIRECTORY), when another file system is mounted there
+    // (where the system can tell in the same step: ERROR_NOT_SAME_DEVICE), or when it could not be opened
+    // (`why` then says why).
     static std::shared_ptr<TDirHandle> OpenSubfolder(const TDirHandle& parent, const char* name,
                                                      TDirError* why = nullptr);
     // How many this thread has open, so that a walk can bound the descriptors it keeps: those a thread
@@ -106,8 +108,8 @@ private:
 
 // The entries of one directory, read in one go (or piece by piece, see ReadInPieces), in the order the file
 // system gives them. Only what may ever be listed is kept: names holding a line break (CR or LF) are
-// dropped, since a list of lines could not carry them intact, and so are "." and "..". The directory stays
-// open for the per-entry look-ups.
+// set apart (LineBreakNames), since a list of lines could not carry them intact, and "." and ".." are
+// dropped. The directory stays open for the per-entry look-ups.
 class TDirectory {
 public:
     // Nothing read yet.
@@ -116,8 +118,8 @@ public:
     TDirectory& operator=(const TDirectory&) = delete;
 
     // Reads the directory; 0 on success, else the code of Error() and no entries: ERROR_PATH_NOT_FOUND
-    // (gone, not a folder), ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES or ERROR_READ_FAULT (any other
-    // failure to open or read it). With followLink false a symbolic link at `path` is refused rather than followed.
+    // (gone), ERROR_DIRECTORY (a link or not a folder), ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES or
+    // ERROR_READ_FAULT (any other failure to open or read it). With followLink false a symbolic link at `path` is refused rather than followed.
     int Open(const std::string& path, bool followLink = true);
     // The same for the entry `name` of an open directory, never through a symbolic link. With `drive` (the
     // volume `parent` is on), a folder that is on another volume (a file system mounted there) is left
@@ -170,6 +172,14 @@ public:
     // The entries IsSubdirectory and Describe could not look at so far, each once, of every piece read.
     const std::vector<TUnexamined>& Unexamined() const { return unexamined_; }
 
+    // An entry left out because its name holds a line break (never on Windows, whose names cannot).
+    struct TLineBreakName {
+        std::string Name;
+        bool Folder = false;  // a real folder (a link to one is not)
+    };
+    // Those of every piece read so far.
+    const std::vector<TLineBreakName>& LineBreakNames() const { return lineBreakNames_; }
+
 private:
 #if defined(_WIN32)
     int Read(std::shared_ptr<TDirHandle> folder);
@@ -180,6 +190,7 @@ private:
     int Read(int fd);
     bool ReadMore(char* buf, size_t size);
     void NoteUnexamined(size_t i, int err);
+    void NoteLineBreakName(const char* name, unsigned char type);
     void Fail(const TDirError& error);
     int fd_ = -1;
     bool end_ = true;         // the directory has been read to its end (or could not be)
@@ -192,6 +203,7 @@ private:
     size_t mostEntries_ = SIZE_MAX;
     TDirError error_;
     std::vector<TUnexamined> unexamined_;
+    std::vector<TLineBreakName> lineBreakNames_;
     std::vector<char> names_;           // every name, each followed by a zero byte
     std::vector<uint32_t> offsets_;     // start of each name, plus one past the last
     std::vector<unsigned char> types_;  // the d_type of each entry, refined by fstatat where it was unknown

@@ -55,9 +55,10 @@ int CodeOf(int err)
     case EPERM:
         return ERROR_ACCESS_DENIED;
     case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
         return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP:  // O_NOFOLLOW's answer for a symbolic link
+        return ERROR_DIRECTORY;
     case EMFILE:
     case ENFILE:
         return ERROR_TOO_MANY_OPEN_FILES;
@@ -202,6 +203,7 @@ void TDirectory::Fail(const TDirError& error)
 {
     error_ = error;
     unexamined_.clear();
+    lineBreakNames_.clear();
     handle_.reset();
     fd_ = -1;
     end_ = true;
@@ -273,6 +275,7 @@ int TDirectory::Read(int fd)
     fd_ = fd;
     error_ = {};
     unexamined_.clear();
+    lineBreakNames_.clear();
     names_.clear();
     offsets_.assign(1, 0);
     types_.clear();
@@ -328,7 +331,7 @@ bool TDirectory::ReadMore(char* buf, size_t size)
     if (n < 0 && errno != ENOENT) {  // ENOENT: removed while it was read, nothing more is in it
         // Half a folder would read as a folder without the rest: it is left out whole and said so.
         TDirError e = ErrorOf(errno);
-        if (e.Code == ERROR_PATH_NOT_FOUND)
+        if (e.Code == ERROR_PATH_NOT_FOUND || e.Code == ERROR_DIRECTORY)
             e.Code = ERROR_READ_FAULT;
         Fail(e);
     }
@@ -341,8 +344,12 @@ bool TDirectory::ReadMore(char* buf, size_t size)
         const auto* d = reinterpret_cast<const struct dirent64*>(buf + pos);
         pos += d->d_reclen;
         next = d->d_off;
-        if (IsDotOrDotDot(d->d_name) || HoldsLineBreak(d->d_name))
+        if (IsDotOrDotDot(d->d_name))
             continue;
+        if (HoldsLineBreak(d->d_name)) {
+            NoteLineBreakName(d->d_name, d->d_type);
+            continue;
+        }
         const size_t len = std::strlen(d->d_name);
         names_.insert(names_.end(), d->d_name, d->d_name + len + 1);
         offsets_.push_back(static_cast<uint32_t>(names_.size()));
@@ -352,12 +359,20 @@ bool TDirectory::ReadMore(char* buf, size_t size)
     return true;
 }
 
+void TDirectory::NoteLineBreakName(const char* name, unsigned char type)
+{
+    struct stat st {};
+    if (type == DT_UNKNOWN && ::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        type = TypeOfMode(st.st_mode);
+    lineBreakNames_.push_back({name, type == DT_DIR});
+}
+
 void TDirectory::NoteUnexamined(size_t i, int err)
 {
     types_[i] = Unexaminable;
     // One that has gone since the folder was read, or that this user may not look at, is simply not there.
     const int code = CodeOf(err);
-    if (code != ERROR_PATH_NOT_FOUND && code != ERROR_ACCESS_DENIED)
+    if (code != ERROR_PATH_NOT_FOUND && code != ERROR_DIRECTORY && code != ERROR_ACCESS_DENIED)
         unexamined_.push_back({std::string(Name(i)), std::strerror(err)});
 }
 

@@ -52,10 +52,11 @@ int CodeOf(DWORD err)
         return ERROR_ACCESS_DENIED;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY:
     case ERROR_INVALID_NAME:
     case ERROR_DELETE_PENDING:
         return ERROR_PATH_NOT_FOUND;
+    case ERROR_DIRECTORY:
+        return ERROR_DIRECTORY;
     case ERROR_TOO_MANY_OPEN_FILES:
         return ERROR_TOO_MANY_OPEN_FILES;
     default:
@@ -113,7 +114,7 @@ std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, 
     if (!IsPlainFolder(h)) {
         ::CloseHandle(h);
         if (why)
-            *why = ErrorOf(ERROR_PATH_NOT_FOUND);
+            *why = ErrorOf(ERROR_DIRECTORY);
         return nullptr;
     }
     auto folder = std::make_shared<TDirHandle>(h);
@@ -148,7 +149,7 @@ int TDirectory::Open(const std::string& path, bool followLink)
     }
     if (!IsFolder(h, followLink)) {
         ::CloseHandle(h);
-        Fail(ErrorOf(ERROR_PATH_NOT_FOUND));
+        Fail(ErrorOf(ERROR_DIRECTORY));
         return error_.Code;
     }
     auto handle = std::make_shared<TDirHandle>(h);
@@ -233,7 +234,7 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
     } while (::FindNextFileW(find, &data));
     const DWORD err = ::GetLastError();
     ::FindClose(find);
-    if (err != ERROR_NO_MORE_FILES && CodeOf(err) != ERROR_PATH_NOT_FOUND) {
+    if (err != ERROR_NO_MORE_FILES && CodeOf(err) != ERROR_PATH_NOT_FOUND && CodeOf(err) != ERROR_DIRECTORY) {
         // Half a folder would read as a folder without the rest: it is left out whole and said so.
         Fail(ErrorOf(err));
         return error_.Code;

@@ -7,6 +7,7 @@
 #include "prefspatch.h"
 #include "prefsrun.h"
 #include "runtexts.h"
+#include "StopSignals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,6 +45,8 @@ TReportOf ReportOf(const TFileResult& r, bool DryRun)
         return {"not-changed", NotChangedLine(r.Path, r.Reason), esError};
     case rkFailed:
         return {"failed", ErrorLine(r.Path, r.Reason), esError};
+    case rkReadOnly:  // how some administrators lock a profile: a note, not an error
+        return {"read-only", ReadOnlyLine(r.Path), esDone};
     }
     throw std::logic_error("a result of no known kind");
 }
@@ -79,6 +82,11 @@ public:
             ++unreadableFolders_;
             Error(UnreadableFolderLine(Folder, Reason));
             return;
+        case skChanged:
+        case skLineBreak:
+            ++unreadableFolders_;
+            Error(NotSearchedLine(Folder, Reason));
+            return;
         }
     }
 
@@ -103,12 +111,19 @@ public:
             Print(report.Line);
     }
 
-    // Nothing found is said only where every folder could be searched: else it might not be true.
+    // Nothing found is said only where every folder could be searched: else it might not be true. A run
+    // told to stop says so, and by what, whatever it had left to do.
     void End(const TPrefsRun& Run)
     {
+        if (const int signal = TStopSignals::Received(); signal != 0) {
+            stoppedBy_ = signal;
+            status_ = 128 + signal;
+            err_ << StoppedLine(TStopSignals::NameOf(signal), Run.NotReached()) << std::endl;
+        }
         if (run_.Json)
             Print(JsonSummaryLine(SummaryOf(Run)));
-        else if (!Run.NetscapeFound() && unreadableFolders_ == 0 && !run_.Quiet)
+        else if (!Run.NetscapeFound() && Run.ReadOnly() == 0 && unreadableFolders_ == 0 && stoppedBy_ == 0 &&
+                 !run_.Quiet)
             Print(NotFoundText);
     }
 
@@ -138,7 +153,8 @@ private:
 
     TJsonSummary SummaryOf(const TPrefsRun& Run) const
     {
-        TJsonSummary summary{counts_, Run.NetscapeFound(), Run.Roots(), status_};
+        TJsonSummary summary{counts_, Run.NetscapeFound() || Run.ReadOnly() > 0, Run.Roots(), status_,
+                             stoppedBy_ != 0 ? TStopSignals::NameOf(stoppedBy_) : ""};
         summary.Counts.emplace_back("not-reached", Run.NotReached());
         summary.Counts.emplace_back("unreadable-folders", unreadableFolders_);
         return summary;
@@ -147,9 +163,10 @@ private:
     const TBatchRun& run_;
     std::ostream& out_;
     std::ostream& err_;
-    std::vector<std::pair<std::string, int>> counts_{{"patch", 0},  {"patched", 0},     {"already", 0},
-                                                     {"in-use", 0}, {"not-changed", 0}, {"failed", 0}};
+    std::vector<std::pair<std::string, int>> counts_{{"patch", 0},       {"patched", 0}, {"already", 0},  {"in-use", 0},
+                                                     {"not-changed", 0}, {"failed", 0},  {"read-only", 0}};
     int unreadableFolders_ = 0;
+    int stoppedBy_ = 0;  // the signal that stopped the run, or 0
     int status_ = esDone;
 };
 
@@ -177,14 +194,25 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
         for (int i = 0; i < Finder.Files->Count(); ++i)
             found.Add(Finder.Files->Strings(i));
     };
+    // A stop during the search ends it at the next folder; the pass then reaches none of the files found.
+    Finder.OnNewPath = [before = Finder.OnNewPath](TObject* Sender, const std::string& Path, bool& Abort) {
+        if (before)
+            before(Sender, Path, Abort);
+        Abort = Abort || TStopSignals::Received() != 0;
+    };
     Finder.OnSkipPath = [&Report](TObject*, const std::string& Path, TSkipKind Kind, const std::string& Reason) {
         Report.Skipped(Path, Kind, Reason);
+    };
+    TPrefsRun run(found, Run.DryRun, afGoOn);
+    run.StopWhen([] { return TStopSignals::Received() != 0; });
+    Finder.OnLeftOut = [&Report, &run](TObject*, const std::string& Path) {
+        run.NoteReadOnly();
+        Report.Result({rkReadOnly, Path, "", nullptr});
     };
     const TRootSearch search = [&Finder](const std::string& root) {
         Finder.Directory = root;
         Finder.Execute();
     };
-    TPrefsRun run(found, Run.DryRun);
     if (Folders.empty()) {
         run.SearchFixedDrives([&](const std::string& root) {
             Report.Searching(root);
@@ -218,13 +246,16 @@ int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err,
     if (!RealFolders(Run.Folders, folders, Err))
         return esError;
     TBatchReport report(Run, Out, Err);
+    const TStopSignals stopSignals;
     try {
         SearchAndPass(Run, Finder, folders, report);
     } catch (const EReportNotWritten& e) {
         Err << ReportNotWrittenLine(e.Reason) << std::endl;
+        TStopSignals::Done();
         return esError;
     } catch (const std::exception& e) {  // an error of the search itself, outside any one file
         report.Error("unblurbed: " + Printable(ErrorReportText(e.what())));
     }
+    TStopSignals::Done();
     return report.Status();
 }

@@ -24,8 +24,9 @@ enum : int {
 // Searches as the window's run does and reports every file found on Out, naming it: for a dry run what a
 // run would do with it, else what was done. Err gets the errors (a file that failed or could not be
 // changed, a folder that could not be searched) and notes (a folder on another drive; "Searching..."
-// on a terminal). As in the window, a failed file ends a run; the files after it are not touched.
-// Returns the exit status.
+// on a terminal). Unlike the window's, a run goes on past a failed file to the next: one user's file never
+// keeps the others from being patched. SIGINT, SIGTERM and SIGHUP end the run after the file at hand, with
+// a line on Err and the summary; the status is then 128 + the signal's number. Returns the exit status.
 int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err);
 // The same with a finder of the caller's (tests raise the finder's events with it).
 int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err, TzkFindFile& Finder);

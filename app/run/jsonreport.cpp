@@ -75,5 +75,8 @@ std::string JsonSummaryLine(const TJsonSummary& Summary)
     line += std::string("\"found\": ") + (Summary.Found ? "true" : "false") + ", \"folders\": [";
     for (size_t i = 0; i < Summary.Folders.size(); ++i)
         line += (i ? ", {" : "{") + JsonPathMembers(Summary.Folders[i]) + "}";
-    return line + "], \"status\": " + std::to_string(Summary.Status) + "}}";
+    line += "], ";
+    if (!Summary.StoppedBy.empty())
+        line += "\"stopped\": " + JsonString(Summary.StoppedBy) + ", ";
+    return line + "\"status\": " + std::to_string(Summary.Status) + "}}";
 }

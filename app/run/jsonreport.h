@@ -23,7 +23,9 @@ struct TJsonSummary {
     bool Found = false;                               // whether Netscape was found at all
     std::vector<std::string> Folders;                 // the folders searched
     int Status = 0;                                   // the exit status
+    std::string StoppedBy;                            // the signal that stopped the run, or empty
 };
 
-// {"summary": {...the counts..., "found": ..., "folders": [{"path": ...}, ...], "status": ...}}
+// {"summary": {...the counts..., "found": ..., "folders": [{"path": ...}, ...], "status": ...}}, with
+// "stopped": the signal's name before "status" when a signal stopped the run.
 std::string JsonSummaryLine(const TJsonSummary& Summary);

@@ -14,7 +14,9 @@ void SetPrefsSearch(TzkFindFile& Finder)
     Finder.StrictRO = true;
 }
 
-TPrefsRun::TPrefsRun(const TStrings& Found, bool DryRun) : found_(Found), dryRun_(DryRun) {}
+TPrefsRun::TPrefsRun(const TStrings& Found, bool DryRun, TAfterFailure AfterFailure)
+    : found_(Found), dryRun_(DryRun), afterFailure_(AfterFailure)
+{}
 
 void TPrefsRun::SearchFixedDrives(const TRootSearch& SearchRoot)
 {
@@ -66,17 +68,21 @@ void TPrefsRun::Pass(const TFileHandler& HandleFile, const TResultHandler& OnRes
     const int n = found_.Count();
     int i = 0;
     for (; i < n; ++i) {
+        if (stop_ && stop_())
+            break;
         const std::string path = found_.Strings(i);
         if (!FirstMeeting(path, met))
             continue;
         const TFileResult result = Handle(HandleFile, path, DriveOf(i));
         netscapeFound_ = netscapeFound_ || result.Kind != rkNotPreferences;
         OnResult(result);
-        if (result.Kind == rkFailed && !dryRun_)
+        if (result.Kind == rkFailed && !dryRun_ && afterFailure_ == afStop) {
+            ++i;
             break;
+        }
     }
     // What was left undone: each file once, as the pass would have met it.
-    while (++i < n)
+    for (; i < n; ++i)
         notReached_ += FirstMeeting(found_.Strings(i), met) ? 1 : 0;
 }
 

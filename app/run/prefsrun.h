@@ -26,8 +26,14 @@ enum TResultKind {
     rkInUse,           // a running browser holds the profile: neither read nor written
     rkNotPreferences,  // another program's prefs.js, holding program code: left alone, and not Netscape
     rkNotChanged,      // left as it is for a reason that is no fault of the run (Reason)
-    rkFailed,          // an error (Reason is its text); a run stops after it, a dry run goes on
+    rkFailed,          // an error (Reason is its text); the window's run stops after it (TAfterFailure)
+    rkReadOnly,        // found, but read-only for this user: left out by the search, never handed to the pass
 };
+
+// What a run does after a file that failed. The window stops there: its user sits at the desktop, sees the
+// error report and can act on it. The command line goes on to the next file: it is often root's run over
+// every user's profile, and one user's file must not keep the others from being patched.
+enum TAfterFailure { afStop, afGoOn };
 
 struct TFileResult {
     TResultKind Kind = rkFailed;
@@ -54,7 +60,11 @@ class TPrefsRun {
 public:
     // Found is the list the search fills (the main window's found-file list, or the command line's own);
     // a dry run only plans, and goes on past every file.
-    TPrefsRun(const TStrings& Found, bool DryRun);
+    TPrefsRun(const TStrings& Found, bool DryRun, TAfterFailure AfterFailure = afStop);
+
+    // Asked before each file of the pass: once it says true, the pass ends there and the files left count
+    // as not reached. A file under way is always finished first, so that none is left half-written.
+    void StopWhen(std::function<bool()> Stop) { stop_ = std::move(Stop); }
 
     // The search: the root of every fixed drive in letter order (FixedDriveRoots: on Linux every writable
     // local disk, however many), or the folders given, each a real folder already (RealFolder). The run
@@ -65,15 +75,22 @@ public:
     // The pass: every file found, in list order. After a search of folders given by the user, each file is
     // handled once, however the folders overlap (a folder reached twice is one folder); the found-file list
     // of the fixed drives is taken line by line, so a file that two drives reach is reported a second time
-    // as already unblurbed. OnResult gets each result before the next file is touched. In a run, a failed
-    // file ends the pass; the files after it are left untouched. An error that OnResult raises passes out
-    // and ends the pass as well.
+    // as already unblurbed. OnResult gets each result before the next file is touched. In a run that stops
+    // at a failure (afStop), a failed file ends the pass; the files after it are left untouched. An error
+    // that OnResult raises passes out and ends the pass as well.
     void Pass(const TFileHandler& HandleFile, const TResultHandler& OnResult);
+
+    // What the search left out, as its finder's events tell: a folder it could not search (unreadable,
+    // changed during the search, a line break in its name), a prefs.js that is read-only for this user.
+    void NoteUnsearched() { ++unsearched_; }
+    void NoteReadOnly() { ++readOnly_; }
+    int Unsearched() const { return unsearched_; }
+    int ReadOnly() const { return readOnly_; }
 
     // After the pass: whether any file was Netscape's (every kind but program code counts, a file in
     // use or one that failed included); when not, the front end says "Netscape was not found.".
     bool NetscapeFound() const { return netscapeFound_; }
-    // Files found that the pass did not reach, as it ended at a failed file.
+    // Files found that the pass did not reach, as it ended at a failed file or was told to stop.
     int NotReached() const { return notReached_; }
     // The roots searched, in order.
     const std::vector<std::string>& Roots() const { return roots_; }
@@ -95,9 +112,13 @@ private:
 
     const TStrings& found_;
     bool dryRun_;
+    TAfterFailure afterFailure_;
+    std::function<bool()> stop_;
     std::vector<TRootSpan> spans_;
     std::vector<std::string> roots_;
     bool eachFileOnce_ = false;  // the roots were folders given by the user, which may overlap
     bool netscapeFound_ = false;
     int notReached_ = 0;
+    int unsearched_ = 0;
+    int readOnly_ = 0;
 };

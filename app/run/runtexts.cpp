@@ -20,6 +20,14 @@ void AppendByteEscape(std::string& out, unsigned char byte)
     out += escape;
 }
 
+// The characters that reorder the text around them (the bidirectional embeddings, overrides and isolates)
+// or end its line (the line and paragraph separators): a name holding one could make a report line read
+// as another.
+bool IsLayoutControl(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
 // One character of a decoded text; a byte that was not valid UTF-8 comes as U+DC80 + byte (Utf8.h).
 void AppendPrintable(std::string& out, char32_t c)
 {
@@ -35,8 +43,9 @@ void AppendPrintable(std::string& out, char32_t c)
         AppendByteEscape(out, static_cast<unsigned char>(c));
     } else if (c >= 0xDC80 && c <= 0xDCFF) {
         AppendByteEscape(out, static_cast<unsigned char>(c - 0xDC00));
-    } else if (c >= 0x80 && c <= 0x9F) {
-        // The C1 controls (CSI among them) act on a terminal as ESC does: their two bytes are escaped.
+    } else if ((c >= 0x80 && c <= 0x9F) || IsLayoutControl(c)) {
+        // The C1 controls (CSI among them) act on a terminal as ESC does, and the others turn or split the
+        // line around them: their bytes are escaped.
         std::string bytes;
         AppendUtf8(bytes, c);
         for (const char b : bytes)
@@ -82,6 +91,19 @@ std::string NotChangedBoxText(const std::string& Path, const std::string& Reason
     return FileText("File ", Path, " cannot be changed: ") + Printable(Reason) + ".";
 }
 
+std::string LeftOutBoxText(int UnsearchedFolders, int ReadOnlyFiles)
+{
+    std::string text;
+    if (UnsearchedFolders > 0)
+        text = std::to_string(UnsearchedFolders) +
+               (UnsearchedFolders == 1 ? " folder could not be searched" : " folders could not be searched");
+    if (ReadOnlyFiles > 0)
+        text += (text.empty() ? "" : "; ") + std::to_string(ReadOnlyFiles) +
+                (ReadOnlyFiles == 1 ? " read-only prefs.js file was left alone"
+                                    : " read-only prefs.js files were left alone");
+    return text + ".";
+}
+
 std::string PatchLine(const std::string& Path)
 {
     return FileText("patch: ", Path, "");
@@ -112,6 +134,11 @@ std::string LeftoverRemovedLine(const std::string& Path)
     return FileText("removed a leftover temporary file: ", Path, "");
 }
 
+std::string ReadOnlyLine(const std::string& Path)
+{
+    return FileText("read-only, left alone: ", Path, "");
+}
+
 std::string ErrorLine(const std::string& Path, const std::string& Message)
 {
     return FileText("error: ", Path, ": ") + Printable(ErrorReportText(Message));
@@ -127,6 +154,11 @@ std::string UnreadableFolderLine(const std::string& Folder, const std::string& R
     return FileText("error: ", Folder, ": cannot be searched: ") + Printable(Reason);
 }
 
+std::string NotSearchedLine(const std::string& Path, const std::string& Reason)
+{
+    return "not searched: " + Printable(Reason) + ": " + Printable(Path);
+}
+
 std::string NotAFolderLine(const std::string& Folder)
 {
     return FileText("unblurbed: ", Folder, ": not a folder that can be searched");
@@ -135,4 +167,10 @@ std::string NotAFolderLine(const std::string& Folder)
 std::string ReportNotWrittenLine(const std::string& Reason)
 {
     return "unblurbed: the report could not be written: " + Printable(Reason);
+}
+
+std::string StoppedLine(const std::string& SignalName, int NotReached)
+{
+    return "stopped by " + SignalName + ": " + std::to_string(NotReached) + (NotReached == 1 ? " file" : " files") +
+           " not reached";
 }

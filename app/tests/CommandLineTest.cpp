@@ -18,9 +18,12 @@
 #include <sys/eventfd.h>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,12 +242,14 @@ protected:
         WriteRaw(root / "d" / "prefs.js", "d\n");                        // its copy cannot be written
         fs::create_directories(root / "d" / "prefs.js.bak");
         WriteRaw(root / "e" / "prefs.js", "");     // patched, after the error
-        WriteRaw(root / "f" / "prefs.js", "f\n");  // read-only: not even listed
+        WriteRaw(root / "f" / "prefs.js", "f\n");  // read-only: named, and left alone
         fs::permissions(root / "f" / "prefs.js", fs::perms::owner_read | fs::perms::group_read);
     }
     void TearDown() override { fs::remove_all(root); }
 
     std::string P(const char* folder) const { return (root / folder / "prefs.js").string(); }
+    // The read-only file, named as the search finds it, before the files it hands on are handled.
+    std::string ReadOnly() const { return "read-only, left alone: " + P("f") + "\n"; }
 
     fs::path root;
 };
@@ -254,26 +259,25 @@ TEST_F(TreeTest, ListSaysWhatARunWouldDoAndWritesNothing)
     const auto before = Snapshot(root);
     const Outcome o = RunProgram({"--list", root.string()});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "patch: " + P("e") + "\n");
     EXPECT_EQ(o.err, "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n");
     EXPECT_EQ(Snapshot(root), before);
 }
 
-TEST_F(TreeTest, PatchReportsEachFileAndStopsAtTheError)
+TEST_F(TreeTest, PatchReportsEachFileAndGoesOnPastTheError)
 {
-    const auto untouched = ReadRaw(P("e"));
     const Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "patched: " + P("a") + "\nalready unblurbed: " + P("b") +
-                         "\nnot changed (not a preference file): " + P("c") + "\n");
+    EXPECT_EQ(o.out, ReadOnly() + "patched: " + P("a") + "\nalready unblurbed: " + P("b") +
+                         "\nnot changed (not a preference file): " + P("c") + "\npatched: " + P("e") + "\n");
     EXPECT_EQ(o.err, "error: " + P("d") + ": Cannot create file " + P("d") + ".bak.\n");
     const std::string patched = "a\r\nb\r\n" + Line;
     EXPECT_EQ(ReadRaw(P("a")), patched);
     EXPECT_EQ(ReadRaw(P("a") + ".bak"), patched);
     EXPECT_EQ(ReadRaw(P("d")), "d\n");
-    EXPECT_EQ(ReadRaw(P("e")), untouched);
-    EXPECT_FALSE(fs::exists(P("e") + ".bak"));
+    EXPECT_EQ(ReadRaw(P("e")), Line + "\r\n");
+    EXPECT_EQ(ReadRaw(P("e") + ".bak"), Line + "\r\n");
     EXPECT_FALSE(fs::exists(P("f") + ".bak"));
 }
 
@@ -282,14 +286,14 @@ TEST_F(TreeTest, PatchWithoutErrorEndsWithStatusZeroAndASecondRunFindsAllDone)
     fs::remove_all(root / "d");
     Outcome o = RunProgram({"--patch", root.string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "patched: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "patched: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "patched: " + P("e") + "\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(ReadRaw(P("e")), Line + "\r\n");
 
     o = RunProgram({"--list", root.string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "already unblurbed: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "already unblurbed: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "already unblurbed: " + P("e") +
                          "\n");
 }
@@ -319,7 +323,7 @@ TEST_F(TreeTest, OverlappingFoldersReportEachFileOnce)
     fs::remove_all(root / "d");
     const Outcome o = RunProgram({"--list", (root / "a").string(), root.string(), (root / "e").string()});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
+    EXPECT_EQ(o.out, ReadOnly() + "patch: " + P("a") + "\n" + "already unblurbed: " + P("b") + "\n" +
                          "not changed (not a preference file): " + P("c") + "\n" + "patch: " + P("e") + "\n");
 }
 
@@ -351,7 +355,7 @@ TEST_F(TreeTest, ReportThatCannotBeWrittenIsAnError)
 
 // ---- exit status and report lines for every kind of tree ----
 
-enum TreeFile { tfPrefs, tfDone, tfCode, tfInUse, tfBlockedCopy };
+enum TreeFile { tfPrefs, tfDone, tfCode, tfInUse, tfBlockedCopy, tfReadOnly };
 
 struct StatusCase {
     const char* name;
@@ -384,6 +388,8 @@ protected:
             browsers_.push_back(std::make_unique<ProfileHolder>((root_ / folder / ".parentlock").string()));
         if (kind == tfBlockedCopy)
             fs::create_directories(path.string() + ".bak");
+        if (kind == tfReadOnly)
+            fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
     }
 
     std::string WithRoot(std::string text) const
@@ -452,6 +458,24 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "",
                    "error: @/x/prefs.js: Cannot create file @/x/prefs.js.bak.\n"},
+        // A read-only prefs.js is how some administrators lock a profile: named, left alone, no error, and
+        // never "not found".
+        StatusCase{"OnlyAReadOnlyFile",
+                   {{"locked", tfReadOnly}},
+                   {"--patch"},
+                   0,
+                   "read-only, left alone: @/locked/prefs.js\n",
+                   ""},
+        StatusCase{"ReadOnlyInJson",
+                   {{"locked", tfReadOnly}},
+                   {"--list", "--json"},
+                   0,
+                   "{\"path\": \"@/locked/prefs.js\", \"result\": \"read-only\", \"reason\": null}\n"
+                   "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, "
+                   "\"failed\": 0, \"read-only\": 1, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": true, "
+                   "\"folders\": [{\"path\": \"@\"}], \"status\": 0}}\n",
+                   ""},
+        StatusCase{"QuietLeavesReadOnlyOut", {{"locked", tfReadOnly}}, {"--patch", "-q"}, 0, "", ""},
         // A name can neither move the terminal's cursor nor forge a line of its own.
         StatusCase{"ControlCharactersInAPathAreEscaped",
                    {{"x\x1b[2J\tpatched: \\y", tfPrefs}},
@@ -489,7 +513,7 @@ TEST(JsonReport, EveryFileAndTheSummaryReadBackByPython)
     WriteRaw(root / "quote\"\t\x1b" / "prefs.js", PrefsText);
     WriteRaw(root / "x" / "prefs.js", PrefsText);
     fs::create_directories(root / "x" / "prefs.js.bak");
-    WriteRaw(root / "y" / "prefs.js", PrefsText);  // after the failed file: not reached
+    WriteRaw(root / "y" / "prefs.js", PrefsText);  // after the failed file: reached all the same
     auto browser = std::make_unique<ProfileHolder>((root / "held" / ".parentlock").string());
     const Outcome program = RunProgram({"--patch", "--json", root.string()});
     browser.reset();
@@ -501,17 +525,19 @@ TEST(JsonReport, EveryFileAndTheSummaryReadBackByPython)
     EXPECT_EQ(program.err, "error: " + r + "/x/prefs.js: Cannot create file " + r + "/x/prefs.js.bak.\n");
     EXPECT_EQ(python.err, "");
     const std::string keys = " ['path', 'reason', 'result']\n";
-    EXPECT_EQ(python.out, "patched " + r + "/a/prefs.js None" + keys +      //
-                              "already " + r + "/b/prefs.js None" + keys +  //
-                              "not-changed " + r + "/c/prefs.js not a preference file" + keys + "patched " + r +
-                              "/caf\\xe9/prefs.js None ['path', 'path_bytes', 'reason', 'result']\n" + "in-use " + r +
-                              "/held/prefs.js None" + keys +                            //
-                              "patched " + r + "/quote\"\t\x1b/prefs.js None" + keys +  //
-                              "failed " + r + "/x/prefs.js Cannot create file " + r + "/x/prefs.js.bak" + keys +
-                              "summary patch=0 patched=3 already=1 in-use=1 not-changed=1 failed=1 not-reached=1 "
-                              "unreadable-folders=0 found=true status=1\n"
-                              "folder " +
-                              r + "\n");
+    EXPECT_EQ(python.out,
+              "patched " + r + "/a/prefs.js None" + keys +      //
+                  "already " + r + "/b/prefs.js None" + keys +  //
+                  "not-changed " + r + "/c/prefs.js not a preference file" + keys + "patched " + r +
+                  "/caf\\xe9/prefs.js None ['path', 'path_bytes', 'reason', 'result']\n" + "in-use " + r +
+                  "/held/prefs.js None" + keys +                            //
+                  "patched " + r + "/quote\"\t\x1b/prefs.js None" + keys +  //
+                  "failed " + r + "/x/prefs.js Cannot create file " + r + "/x/prefs.js.bak" + keys + "patched " + r +
+                  "/y/prefs.js None" + keys +
+                  "summary patch=0 patched=4 already=1 in-use=1 not-changed=1 failed=1 read-only=0 not-reached=0 "
+                  "unreadable-folders=0 found=true status=1\n"
+                  "folder " +
+                  r + "\n");
 }
 
 TEST(JsonReport, DryRunOfNothingFound)
@@ -522,7 +548,8 @@ TEST(JsonReport, DryRunOfNothingFound)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out,
               "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, "
-              "\"failed\": 0, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": false, \"folders\": "
+              "\"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 0, \"found\": false, "
+              "\"folders\": "
               "[{\"path\": \"" +
                   root.string() + "\"}, {\"path\": \"" + root.string() + "\"}], \"status\": 0}}\n");
 }
@@ -871,6 +898,56 @@ INSTANTIATE_TEST_SUITE_P(
                                        drive) +
                                (fs::exists(drive / "profile" / "prefs.js.bak") ? "a copy was made" : "");
                     }},
+        // Root's run over every user: a file too large to hold and a folder where the copy goes are each
+        // an error of that file alone; the run goes on, and the file after them is patched.
+        EdgeRunCase{"oneUsersFileNeverStopsTheRun",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "a" / "prefs.js", "");
+                        fs::resize_file(drive / "a" / "prefs.js", (std::uintmax_t{1} << 30) + 1);
+                        WriteRaw(drive / "b" / "prefs.js", PrefsText);
+                        fs::create_directories(drive / "b" / "prefs.js.bak");
+                        WriteRaw(drive / "c" / "prefs.js", PrefsText);
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        std::string d = Differs(o, 1, "patched: @/c/prefs.js\n",
+                                                "error: @/a/prefs.js: Text exceeds memo capacity.\n"
+                                                "error: @/b/prefs.js: Cannot create file @/b/prefs.js.bak.\n",
+                                                drive);
+                        if (fs::file_size(drive / "a" / "prefs.js") != (std::uintmax_t{1} << 30) + 1 ||
+                            fs::exists(drive / "a" / "prefs.js.bak"))
+                            d += "the large file was touched; ";
+                        if (ReadRaw(drive / "b" / "prefs.js") != PrefsText ||
+                            !fs::is_empty(drive / "b" / "prefs.js.bak"))
+                            d += "the file beside the folder was touched; ";
+                        for (const std::string file : {"prefs.js", "prefs.js.bak"})
+                            if (ReadRaw(drive / "c" / file) != "user_pref(\"a\", 1);\r\n" + Line + "\r\n")
+                                d += "c/" + file + " is not the patched text; ";
+                        return d;
+                    }},
+        // A name holding a line break cannot be a line of the found-file list: the folder is named, escaped,
+        // and the files beside it are patched.
+        EdgeRunCase{"nameWithALineBreakIsNamed",
+                    [](const fs::path& drive) {
+                        WriteRaw(drive / "a\nb" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "c\r" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "d" / "prefs.js", PrefsText);
+                        WriteRaw(drive / "d" / "notes\n.txt", "");  // neither a folder nor a match
+                    },
+                    "tmpfs",
+                    {"--patch"},
+                    0,
+                    [](const Outcome& o, const fs::path& drive) {
+                        std::string d = Differs(o, 1, "patched: @/d/prefs.js\n",
+                                                "not searched: the name holds a line break: @/a\\nb\n"
+                                                "not searched: the name holds a line break: @/c\\r\n",
+                                                drive);
+                        if (o.err.size() > 1 && ReadRaw(drive / "a\nb" / "prefs.js") != PrefsText)
+                            d += "the file below the name was touched; ";
+                        return d;
+                    }},
         // prefs.js and Prefs.js are two files of one folder: each is patched, each with its own copy.
         EdgeRunCase{"namesThatDifferOnlyInCaseAreEachPatched",
                     [](const fs::path& drive) {
@@ -1071,6 +1148,198 @@ TEST(SaveDuringRead, TheSaveIsPatchedNeverOverwritten)
     fs::remove_all(top);
     EXPECT_EQ(failure, "");
 }
+
+// ---- folders changed while the search goes on ----
+
+struct SwapCase {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> swap;  // puts something else there
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SwappedFolder : public ::testing::TestWithParam<SwapCase> {};
+
+// The profile folder q is a folder when its parent is read, and something else when the walk comes to it:
+// the walk's visit to its sibling a, between the two, makes the swap. What q held is never searched
+// through what stands there now, and the run says so instead of "not found".
+TEST_P(SwappedFolder, IsNamedAndTheRunIsAnError)
+{
+    if (const std::string why = privatemounts::WhyNoPrivateMounts(); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path top = testfiles::FreshTestFolder("unblurbed-swap");
+    const std::string failure = privatemounts::InPrivateMounts([&] {
+        const fs::path drive = top / "drive";
+        privatemounts::MountTmpfs(drive);
+        const fs::path q = drive / "home" / "p" / "q", elsewhere = drive / "elsewhere";
+        fs::create_directories(drive / "home" / "p" / "a");
+        WriteRaw(q / "prefs.js", PrefsText);
+        WriteRaw(elsewhere / "prefs.js", PrefsText);
+        TzkFindFile finder(nullptr);
+        finder.OnNewPath = [&](TObject*, const std::string& path, bool&) {
+            if (path == (drive / "home" / "p" / "a").string() + "/")
+                GetParam().swap(q, elsewhere);
+        };
+        std::ostringstream out, err;
+        const int status = RunWithoutWindow({false, true, false, {(drive / "home").string()}}, out, err, finder);
+        std::string d = Differs(
+            {status, out.str(), err.str()}, 1,
+            "{\"summary\": {\"patch\": 0, \"patched\": 0, \"already\": 0, \"in-use\": 0, "
+            "\"not-changed\": 0, \"failed\": 0, \"read-only\": 0, \"not-reached\": 0, \"unreadable-folders\": 1, "
+            "\"found\": false, \"folders\": [{\"path\": \"@/home\"}], \"status\": 1}}\n",
+            "not searched: changed during the search: @/home/p/q/\n", drive);
+        if (ReadRaw(elsewhere / "prefs.js") != PrefsText || fs::exists(elsewhere / "prefs.js.bak"))
+            d += "the file elsewhere was touched; ";
+        return d;
+    });
+    fs::remove_all(top);
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, SwappedFolder,
+                         ::testing::Values(SwapCase{"forALink",
+                                                    [](const fs::path& folder, const fs::path& elsewhere) {
+                                                        fs::rename(folder, folder.string() + ".moved");
+                                                        fs::create_directory_symlink(elsewhere, folder);
+                                                    }},
+                                           SwapCase{"forAFile",
+                                                    [](const fs::path& folder, const fs::path&) {
+                                                        fs::rename(folder, folder.string() + ".moved");
+                                                        WriteRaw(folder, PrefsText);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a run told to stop ----
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool json;
+    std::string out;  // what the program wrote after the test's filler ("@" for the drive)
+    std::string err;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Whether the process is blocked in a write to its standard output.
+bool WritingToStandardOutput(pid_t pid)
+{
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    syscall >> number >> fd;
+    return number == SYS_write && fd == "0x1";
+}
+
+// The program patches the first of three files, and its report of it waits on a full pipe: the signal
+// comes there, between the first file and the second, at the same point every time.
+std::string RunStoppedAfterTheFirstFile(const StopCase& c, const fs::path& drive)
+{
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return "no pipe";
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(out[1], F_SETFL, O_NONBLOCK);
+    std::string filler;
+    while (::write(out[1], "#", 1) == 1)
+        filler += '#';
+    ::fcntl(out[1], F_SETFL, 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close_range(3, ~0U, 0);
+        ::alarm(30);
+        if (c.json)
+            ::execl(UNBLURBED_PROGRAM, UNBLURBED_PROGRAM, "--patch", "--json", drive.c_str(), nullptr);
+        else
+            ::execl(UNBLURBED_PROGRAM, UNBLURBED_PROGRAM, "--patch", drive.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    for (int i = 0; i < 100000 && !WritingToStandardOutput(pid); ++i)
+        ::usleep(100);
+    ::kill(pid, c.signal);
+    const std::string written = ReadAll(out[0]), errors = ReadAll(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string d;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 128 + c.signal)
+        d += "ended with " + std::to_string(status) + "; ";
+    if (written != filler + WithDrive(c.out, drive))
+        d += "standard output \"" + written.substr(std::min(written.size(), filler.size())) + "\"; ";
+    if (errors != c.err)
+        d += "standard error \"" + errors + "\"; ";
+    return d;
+}
+
+class StoppedRun : public ::testing::TestWithParam<StopCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = privatemounts::WhyNoPrivateMounts(); !why.empty())
+            GTEST_SKIP() << why;
+        top_ = testfiles::FreshTestFolder("unblurbed-stop");
+    }
+    void TearDown() override
+    {
+        if (!top_.empty())
+            fs::remove_all(top_);
+    }
+
+    fs::path top_;
+};
+
+TEST_P(StoppedRun, EndsAfterTheFileAtHandWithItsReport)
+{
+    const StopCase& c = GetParam();
+    const std::string failure = privatemounts::InPrivateMounts([&] {
+        const fs::path drive = top_ / "drive";
+        privatemounts::MountTmpfs(drive);
+        for (const char* folder : {"a", "b", "c"})
+            WriteRaw(drive / folder / "prefs.js", PrefsText);
+        std::string d = RunStoppedAfterTheFirstFile(c, drive);
+        // The first file patched with its copy, the others as they were; no temporary file anywhere.
+        for (const char* folder : {"a", "b", "c"}) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(drive / folder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            const bool first = folder[0] == 'a';
+            if (names !=
+                (first ? std::vector<std::string>{"prefs.js", "prefs.js.bak"} : std::vector<std::string>{"prefs.js"}))
+                d += std::string(folder) + " holds other files; ";
+            const std::string text = first ? "user_pref(\"a\", 1);\r\n" + Line + "\r\n" : PrefsText;
+            if (ReadRaw(drive / folder / "prefs.js") != text)
+                d += std::string(folder) + "/prefs.js is not as it should be; ";
+        }
+        return d;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+const std::string StoppedSummary =
+    "{\"summary\": {\"patch\": 0, \"patched\": 1, \"already\": 0, \"in-use\": 0, \"not-changed\": 0, \"failed\": 0, "
+    "\"read-only\": 0, \"not-reached\": 2, \"unreadable-folders\": 0, \"found\": true, \"folders\": [{\"path\": "
+    "\"@\"}], ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StoppedRun,
+    ::testing::Values(
+        StopCase{"sigterm", SIGTERM, false, "patched: @/a/prefs.js\n", "stopped by SIGTERM: 2 files not reached\n"},
+        StopCase{"sigint", SIGINT, false, "patched: @/a/prefs.js\n", "stopped by SIGINT: 2 files not reached\n"},
+        StopCase{"sighupWithJson", SIGHUP, true,
+                 "{\"path\": \"@/a/prefs.js\", \"result\": \"patched\", \"reason\": null}\n" + StoppedSummary +
+                     "\"stopped\": \"SIGHUP\", \"status\": 129}}\n",
+                 "stopped by SIGHUP: 2 files not reached\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the caption and --version tell the same version ----
 

@@ -10,6 +10,7 @@
 #include "ProfileHolder.h"
 #include "QtBridge.h"
 #include "Resources.h"
+#include "StopSignals.h"
 #include "hauptunit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -73,6 +75,8 @@ private slots:
     void runSearchesOnlyFixedDrivesInLetterOrder();
     void runProbesEveryLetterFromAToZ();
     void runWithoutFixedDrives();
+    void whatTheSearchLeftOutIsSaidAfterThePass_data();
+    void whatTheSearchLeftOutIsSaidAfterThePass();
     void secondRunStartsFromAnEmptyListAndPositionZero();
     void progressWrapsAtTenThousandDirectories();
     void errorInARunIsReportedAndTheWindowReturnsToIdle();
@@ -81,6 +85,7 @@ private slots:
     void patchErrorEndsThePassAndTheWindowReturnsToIdle();
     void profileInUseIsReportedBetweenTwoPatchedFiles();
     void controlCharactersOfAPathAreEscapedInTheBoxes();
+    void stopSignalEndsTheProgramAfterTheFileAtHand();
 
 private:
     // Builds the main window for one test; the global follows, as the plain routines reach it that way.
@@ -506,8 +511,9 @@ void MainFormTest::errorInARunIsReportedAndTheWindowReturnsToIdle()
     // And a new run can start without restarting.
     MainForm->zkFindFile1->OnNewPath = onNewPath;
     ButtonOf(*MainForm->BitBtn1)->click();
-    QCOMPARE(boxes.Boxes.size(), size_t{1 + 5});
+    QCOMPARE(boxes.Boxes.size(), size_t{1 + 5 + 1});
     QCOMPARE(boxes.Boxes[1].Text, "File " + Root("C") + "prefs.js is now unblurbed!");
+    QCOMPARE(boxes.Boxes.back().Text, std::string("1 read-only prefs.js file was left alone."));
     QCOMPARE(MainForm->Memo2->Lines.Count(), 5);
     QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
 }
@@ -541,6 +547,62 @@ struct SeenBox {
 };
 
 }  // namespace
+
+void MainFormTest::whatTheSearchLeftOutIsSaidAfterThePass_data()
+{
+    QTest::addColumn<int>("readOnly");
+    QTest::addColumn<bool>("swapped");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<std::vector<std::string>>("boxes");
+    const std::string patched = "File @w/prefs.js is now unblurbed!";  // @: the drive's root
+    QTest::newRow("oneReadOnlyFileAlone")
+        << 1 << false << false << std::vector<std::string>{"1 read-only prefs.js file was left alone."};
+    QTest::newRow("aFolderSwappedDuringTheSearch")
+        << 0 << true << false << std::vector<std::string>{"1 folder could not be searched."};
+    QTest::newRow("bothAfterAPatchedFile")
+        << 2 << true << true
+        << std::vector<std::string>{patched,
+                                    "1 folder could not be searched; 2 read-only prefs.js files were left alone."};
+}
+
+// Never "Netscape was not found." where the search left something out: one more box says what.
+void MainFormTest::whatTheSearchLeftOutIsSaidAfterThePass()
+{
+    QFETCH(int, readOnly);
+    QFETCH(bool, swapped);
+    QFETCH(bool, writable);
+    QFETCH(std::vector<std::string>, boxes);
+    const fs::path top = dir_->path().toStdString();
+    fs::create_directories(top / "C/a");
+    for (int i = 0; i < readOnly; ++i)
+        MakeFile(top / "C" / ("ro" + std::to_string(i)) / "prefs.js", true);
+    if (swapped)
+        MakeFile(top / "C/q/prefs.js");
+    if (writable)
+        WriteAll(top / "C/w/prefs.js", PrefsText);
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
+    Build();
+    // The walk's visit to a comes between the read of C, where q is a folder, and the open of q.
+    TNewPathEvent onNewPath = MainForm->zkFindFile1->OnNewPath;
+    MainForm->zkFindFile1->OnNewPath = [&, onNewPath](TObject* Sender, const std::string& NewPath, bool& Abort) {
+        onNewPath(Sender, NewPath, Abort);
+        if (swapped && NewPath == Root("C") + "a/") {
+            fs::rename(top / "C/q", top / "q.moved");
+            fs::create_directory_symlink(top / "q.moved", top / "C/q");
+        }
+    };
+    ButtonOf(*MainForm->BitBtn1)->click();
+    std::vector<std::string> shown;
+    for (const auto& box : boxes_->Boxes)
+        shown.push_back(box.Text);
+    for (std::string& box : boxes)
+        if (const size_t at = box.find('@'); at != std::string::npos)
+            box.replace(at, 1, Root("C"));
+    QCOMPARE(shown, boxes);
+    if (swapped)
+        QCOMPARE(ReadAll(top / "q.moved/prefs.js"), std::string("// preferences\n"));
+    QCOMPARE(MainForm->StatusBar1->SimpleText(), std::string("Ready !"));
+}
 
 void MainFormTest::patchPassReportsEachFileInItsOwnModalBox()
 {
@@ -671,6 +733,45 @@ void MainFormTest::controlCharactersOfAPathAreEscapedInTheBoxes()
     QCOMPARE(boxes_->Boxes[0].Text, "File " + shown + "/one/prefs.js is now unblurbed!");
     QCOMPARE(boxes_->Boxes[1].Text, "Cannot create file " + shown + "/two/prefs.js.bak.");
     QVERIFY(boxes_->Boxes[1].Icon == TMsgIcon::Stop);
+}
+
+// SIGTERM while the first file's box is open: the pass ends before the second file, and the program with
+// 128 + 15. The last test of the suite: the application it ends is the suite's.
+void MainFormTest::stopSignalEndsTheProgramAfterTheFileAtHand()
+{
+    const fs::path top = dir_->path().toStdString();
+    const fs::path a = top / "C/a/prefs.js", b = top / "C/b/prefs.js", c = top / "C/c/prefs.js";
+    for (const fs::path& p : {a, b, c})
+        WriteAll(p, PrefsText);
+    ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
+    Build();
+    struct TRaiseAtFirstBox {
+        TRaiseAtFirstBox()
+        {
+            before = SetMessageBoxHandler([this](const TMessageBoxRequest& r) {
+                texts.push_back(r.Text);
+                if (texts.size() == 1)
+                    ::raise(SIGTERM);  // noted only, while a run is under way: else it would end the suite
+            });
+        }
+        ~TRaiseAtFirstBox()
+        {
+            SetMessageBoxHandler(std::move(before));
+            TStopSignals::ForgetForTests();
+        }
+        TMessageBoxHandler before;
+        std::vector<std::string> texts;
+    } boxes;
+    ButtonOf(*MainForm->BitBtn1)->click();
+    QCOMPARE(boxes.texts, std::vector<std::string>{"File " + a.string() + " is now unblurbed!"});
+    QCOMPARE(ReadAll(a), PatchedText);
+    QCOMPARE(ReadAll(a.string() + ".bak"), PatchedText);
+    for (const fs::path& p : {b, c}) {
+        QCOMPARE(ReadAll(p), PrefsText);
+        QVERIFY(!fs::exists(p.string() + ".bak"));
+    }
+    QVERIFY(Application->Terminated());
+    QCOMPARE(Application->ExitCode(), 128 + SIGTERM);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -452,6 +452,18 @@ INSTANTIATE_TEST_SUITE_P(
                                     "2J",
                                     "/a\\xc2\\x9b2J"},
                       PrintableCase{"NotUtf8", "/caf\xe9/x", "/caf\\xe9/x"},
+                      // A right-to-left override turns the rest of the line around on the screen
+                      PrintableCase{"BidiOverride", "/a\xe2\x80\xaesj.b", "/a\\xe2\\x80\\xaesj.b"},
+                      PrintableCase{"BidiEmbeddingsAndIsolates", "\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa9",
+                                    "\\xe2\\x80\\xaa\\xe2\\x80\\xac\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
+                      PrintableCase{"LineAndParagraphSeparators",
+                                    "/a\xe2\x80\xa8"
+                                    "b\xe2\x80\xa9",
+                                    "/a\\xe2\\x80\\xa8"
+                                    "b\\xe2\\x80\\xa9"},
+                      // Their neighbours are letters and punctuation, shown as they are
+                      PrintableCase{"NeighboursStay", "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                                    "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
                       PrintableCase{"Utf8StaysAsItIs", "/caf\xc3\xa9/\xe6\x97\xa5/\xf0\x9f\x98\x80",
                                     "/caf\xc3\xa9/\xe6\x97\xa5/\xf0\x9f\x98\x80"},
                       PrintableCase{"BackslashReadsOneWay", "C:\\a\\b", ShownBackslash}),
@@ -465,6 +477,15 @@ TEST(WindowTexts, NameTheFileEscaped)
     EXPECT_EQ(NotChangedBoxText("/x/prefs.js", "read-only file system"),
               "File /x/prefs.js cannot be changed: read-only file system.");
     EXPECT_EQ(SearchingStatus("/media/\x1b[1m/"), "Searching... /media/\\x1b[1m/");
+    EXPECT_EQ(NotChangedBoxText("/a\xe2\x80\xae/prefs.js", "x"),
+              "File /a\\xe2\\x80\\xae/prefs.js cannot be changed: x.");
+}
+
+TEST(WindowTexts, LeftOutBoxCountsInWords)
+{
+    EXPECT_EQ(LeftOutBoxText(1, 0), "1 folder could not be searched.");
+    EXPECT_EQ(LeftOutBoxText(0, 1), "1 read-only prefs.js file was left alone.");
+    EXPECT_EQ(LeftOutBoxText(2, 3), "2 folders could not be searched; 3 read-only prefs.js files were left alone.");
 }
 
 TEST(ReportLines, NameTheFileForEveryResult)
@@ -519,7 +540,7 @@ TEST(JsonLines, CarryTheBytesOfAPathThatIsNotUtf8)
     EXPECT_EQ(JsonResultLine("/caf\xe9/prefs.js", "not-changed", "read-only file system"),
               "{\"path\": \"/caf\xef\xbf\xbd/prefs.js\", \"path_bytes\": \"2f636166e92f70726566732e6a73\", "
               "\"result\": \"not-changed\", \"reason\": \"read-only file system\"}");
-    EXPECT_EQ(JsonSummaryLine({{{"patched", 2}, {"failed", 0}}, true, {"/srv", "/x\xff"}, 0}),
+    EXPECT_EQ(JsonSummaryLine({{{"patched", 2}, {"failed", 0}}, true, {"/srv", "/x\xff"}, 0, ""}),
               "{\"summary\": {\"patched\": 2, \"failed\": 0, \"found\": true, \"folders\": [{\"path\": \"/srv\"}, "
               "{\"path\": \"/x\xef\xbf\xbd\", \"path_bytes\": \"2f78ff\"}], \"status\": 0}}");
 }

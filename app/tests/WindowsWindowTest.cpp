@@ -380,7 +380,8 @@ std::vector<RunCase> RunCases()
          {{"File M:\\apps\\prefs.js is now unblurbed!"},
           {"Netscape is already unblurbed"},
           {"File M:\\hidden\\prefs.js is now unblurbed!"},
-          {"File N:\\Users\\me\\prefs.js is now unblurbed!"}},
+          {"File N:\\Users\\me\\prefs.js is now unblurbed!"},
+          {"1 read-only prefs.js file was left alone."}},  // Beta\locked
          "Ready !",
          9},  // M:\ apps Beta Beta\locked Beta\Profile hidden, N:\ Users Users\me
         {"FindsNothingOnTheFixedDrives",
@@ -393,7 +394,7 @@ std::vector<RunCase> RunCases()
          },
          {"N:\\prefs.js"},
          {},
-         {{"Netscape was not found."}},
+         {{"1 read-only prefs.js file was left alone."}},  // ro, never "not found"
          "Ready !",
          5},  // M:\ docs, N:\ prefs.js ro
         // Names outside any one code page, in the folders and in the boxes that name the files.
