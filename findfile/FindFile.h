@@ -12,6 +12,8 @@
 
 class TNameMask;
 class TDirectory;
+class TWorkList;
+struct TFolderNode;
 struct TDirError;
 struct TSearchRec;
 
@@ -106,11 +108,7 @@ public:
     int32_t FileCount = 0;   // listed entries that are not
 
 private:
-    struct TFolderNode;
-    struct TQueuedDir;
     struct TMatches;
-    class TOpenFolders;
-    class TWorkList;
 
     std::shared_ptr<const TNameMask> filterMask_;
     std::string filterMaskText_;
