@@ -4,7 +4,7 @@
 
 #include <vector>
 
-std::shared_ptr<TFolderNode> NewFolder(TQueuedDir dir, uint64_t serial)
+std::shared_ptr<TFolderNode> NewFolder(TQueuedDir&& dir, uint64_t serial)
 {
     auto folder = std::make_shared<TFolderNode>();
     folder->name = std::move(dir.name);

@@ -94,7 +94,7 @@ struct TQueuedDir {
 
 // The folder `dir` as the walk enters it, the `serial`th of the walk: its depth, its path's length and its
 // jump follow from its parent's.
-std::shared_ptr<TFolderNode> NewFolder(TQueuedDir dir, uint64_t serial);
+std::shared_ptr<TFolderNode> NewFolder(TQueuedDir&& dir, uint64_t serial);
 
 // What follows the folder `below` (nullptr: the whole path, as queued) in the path of `name` in `parent`.
 std::string PathBelow(const TFolderNode* parent, std::string_view name, const TFolderNode* below);
