@@ -1,6 +1,5 @@
 #include "OpenFolders.h"
 
-#include "FindFile.h"
 #include "WorkList.h"
 
 #include <algorithm>

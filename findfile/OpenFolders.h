@@ -6,11 +6,25 @@
 #include "FolderTree.h"
 #include "ReadAhead.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 class TWorkList;
+
+// For tests: at most this many folders of a walk stay open besides its start, so that a small tree can
+// exercise what a large one needs (closing folders, reopening them from an open ancestor); 0 restores
+// the default. Applies from the next walk on.
+void SetOpenFolderLimitForTests(size_t limit);
+// Whether a walk reads folders ahead of itself on a second thread: WhenItPays (the default) once it has
+// visited enough folders and the process may open handles enough besides the walk's; Always from the
+// first folder on, whatever the limit on open files (for tests); Never (to measure what it gains).
+enum class TReadAheadUse { WhenItPays, Always, Never };
+void SetReadAheadUse(TReadAheadUse use);
+// At most this many folders are read ahead at a time, each holding its handle and perhaps its parent's.
+constexpr size_t ReadAheadFolders = 32;
 
 // What it keeps: every folder but the start whose handle is open is in the list of the recently used, at
 // most `limit_` of them, most recently used first; the start stays open for the whole walk. A folder whose
