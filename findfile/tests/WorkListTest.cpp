@@ -100,6 +100,33 @@ std::vector<std::string> SortedMany(const std::string& below, bool accented)
     return names;
 }
 
+// Two chains twelve folders deep, a folder beside each link of them: runs at many depths compete, so
+// that the nearest common folder of two is found up jump pointers of every length.
+std::vector<std::string> Deep()
+{
+    std::vector<std::string> folders;
+    for (const char* top : {"b", "a"}) {
+        std::string link = top;
+        folders.push_back(link);
+        for (int depth = 0; depth < 12; ++depth) {
+            folders.push_back(link + "/z" + std::to_string(depth));
+            folders.push_back(link + "/\xc3\xa9");
+            link += "/c";
+            folders.push_back(link);
+        }
+    }
+    return folders;
+}
+
+std::vector<std::string> InOrder(std::vector<std::string> paths)
+{
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        const int r = CompareText(a, b);
+        return r != 0 ? r < 0 : a < b;
+    });
+    return paths;
+}
+
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -137,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 3},
         TOrderCase{"ManyAsciiInPieces", With({"n", "m"}, Many("m/", false)),
                    With({"m"}, With(SortedMany("m/", false), {"n"})), true, 3},
+        TOrderCase{"DeepBranches", Deep(), InOrder(Deep())},
         // Unsorted: level by level, each folder's subfolders in the order they were listed.
         TOrderCase{"SearchOrder", {"c", "a", "c/z", "c/y", "a/x", "b"}, {"c", "a", "b", "c/z", "c/y", "a/x"}, false}),
     [](const ::testing::TestParamInfo<TOrderCase>& info) { return std::string(info.param.name); });
