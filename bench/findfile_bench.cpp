@@ -3,6 +3,7 @@
 // --visits every folder visited, in order, then the paths found). READ_AHEAD=0 in the environment keeps
 // the walk on one thread, to measure what the second one gains.
 #include "FindFile.h"
+#include "OpenFolders.h"
 
 #include <cstdio>
 #include <cstdlib>

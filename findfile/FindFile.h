@@ -12,6 +12,8 @@
 
 class TNameMask;
 class TDirectory;
+class TWorkList;
+struct TFolderNode;
 struct TDirError;
 struct TSearchRec;
 
@@ -63,21 +65,9 @@ using TSkipPathEvent =
 // (StrictRO) leaves out of Files, with its full path: what was found but is not the search's to hand on.
 using TLeftOutEvent = std::function<void(TObject* Sender, const std::string& Path)>;
 
-// For tests: at most this many folders of a walk stay open besides its start, so that a small tree can
-// exercise what a large one needs (closing folders, reopening them from an open ancestor); 0 restores
-// the default. Applies from the next walk on.
-void SetOpenFolderLimitForTests(size_t limit);
 // For tests: a walk reads each folder in pieces of what one read into a buffer of this many bytes gives
 // (at least 512), so that a small folder can exercise what a large one needs; 0 restores the default.
 void SetListingPieceForTests(size_t bytes);
-
-// Whether a walk reads folders ahead of itself on a second thread: WhenItPays (the default) once it has
-// visited enough folders and the process may open handles enough besides the walk's; Always from the
-// first folder on, whatever the limit on open files (for tests); Never (to measure what it gains).
-enum class TReadAheadUse { WhenItPays, Always, Never };
-void SetReadAheadUse(TReadAheadUse use);
-// At most this many folders are read ahead at a time, each holding its handle and perhaps its parent's.
-constexpr size_t ReadAheadFolders = 32;
 
 // Lists the entries of one folder, or of a whole tree, whose names match Filter and whose attributes pass
 // the filter, into Files. A tree is walked through open folders: no link is followed below Directory.
@@ -114,11 +104,7 @@ public:
     int32_t FileCount = 0;   // listed entries that are not
 
 private:
-    struct TFolderNode;
-    struct TQueuedDir;
     struct TMatches;
-    class TOpenFolders;
-    class TWorkList;
 
     std::shared_ptr<const TNameMask> filterMask_;
     std::string filterMaskText_;

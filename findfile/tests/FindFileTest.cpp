@@ -1,4 +1,5 @@
 #include "FindFile.h"
+#include "OpenFolders.h"
 
 #include "DirSearch.h"
 #include "TextCompare.h"

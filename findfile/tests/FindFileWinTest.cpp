@@ -1,6 +1,7 @@
 // The finder over Windows folders: backslash paths, the real hidden, system and read-only attributes,
 // the orders of a walk, a path past 260 characters, reparse points, and a drive letter as the start.
 #include "FindFile.h"
+#include "OpenFolders.h"
 
 #include "TestFiles.h"
 #include "WinText.h"
