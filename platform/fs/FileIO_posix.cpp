@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "Exceptions.h"
+#include "FileIOTwins.h"
 #include "Paths.h"
 #include "WriteProbe.h"
 
@@ -71,40 +72,12 @@ std::optional<TVolumeId> VolumeOfFolder(const std::string& path)
 
 namespace {
 
-std::function<void()>& SaveStepHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-void SaveStep()
-{
-    if (SaveStepHook())
-        SaveStepHook()();
-}
-
-std::function<int()>& ReadFaultHook()
-{
-    static std::function<int()> hook;
-    return hook;
-}
-
 int FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : -1;
 }
 
 }  // namespace
-
-void SetSaveStepHook(std::function<void()> hook)
-{
-    SaveStepHook() = std::move(hook);
-}
-
-void SetReadFaultHook(std::function<int()> hook)
-{
-    ReadFaultHook() = std::move(hook);
-}
 
 // ---- finding a file's folder ----
 
@@ -154,11 +127,9 @@ int OpenReadable(int folder, const std::string& name)
 
 ssize_t ReadSome(int fd, char* buf, size_t size)
 {
-    if (ReadFaultHook()) {
-        if (const int fault = ReadFaultHook()()) {
-            errno = fault;
-            return -1;
-        }
+    if (const int fault = ReadFault()) {
+        errno = fault;
+        return -1;
     }
     return ::read(fd, buf, size);
 }
@@ -198,14 +169,6 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
         total += static_cast<uint64_t>(n);
         take(std::string_view(buf.data(), static_cast<size_t>(n)));
     }
-}
-
-std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
-{
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::min(file.Size, limit)));
-    ReadInPieces(file, path, limit, [&bytes](std::string_view piece) { bytes.append(piece); });
-    return bytes;
 }
 
 // ---- replacing ----
@@ -400,15 +363,4 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
     temp.RenameOver(spot);
     SaveStep();
     SyncFolder(folder);
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    const TFileSpot spot = LocateFile(path);
-    return ReadAll(OpenForReading(spot), path, std::numeric_limits<uint64_t>::max());
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    ReplaceFile(LocateFile(path), bytes);
 }

@@ -1,6 +1,7 @@
 // Our headers come before <windows.h>, whose macros would otherwise rewrite names in them.
 #include "FileIO.h"
 #include "Exceptions.h"
+#include "FileIOTwins.h"
 #include "Paths.h"
 #include "WinText.h"
 
@@ -78,40 +79,12 @@ TNativeHandle TFileHandle::Release()
 
 namespace {
 
-std::function<void()>& SaveStepHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-void SaveStep()
-{
-    if (SaveStepHook())
-        SaveStepHook()();
-}
-
-std::function<int()>& ReadFaultHook()
-{
-    static std::function<int()> hook;
-    return hook;
-}
-
 HANDLE FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : nullptr;
 }
 
 }  // namespace
-
-void SetSaveStepHook(std::function<void()> hook)
-{
-    SaveStepHook() = std::move(hook);
-}
-
-void SetReadFaultHook(std::function<int()> hook)
-{
-    ReadFaultHook() = std::move(hook);
-}
 
 // ---- finding a file's folder ----
 
@@ -243,7 +216,7 @@ constexpr DWORD ReadChunk = 65536;
 
 bool ReadSome(HANDLE h, char* buf, DWORD size, DWORD& got)
 {
-    if (ReadFaultHook() && ReadFaultHook()() != 0) {
+    if (ReadFault() != 0) {
         ::SetLastError(ERROR_CRC);
         return false;
     }
@@ -270,14 +243,6 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
         total += n;
         take(std::string_view(buf.data(), n));
     }
-}
-
-std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
-{
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::min(file.Size, limit)));
-    ReadInPieces(file, path, limit, [&bytes](std::string_view piece) { bytes.append(piece); });
-    return bytes;
 }
 
 // ---- replacing ----
@@ -434,15 +399,4 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
     SaveStep();
     temp.MoveOver(like ? like->Access.attributes : 0);
     SaveStep();
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    const TFileSpot spot = LocateFile(path);
-    return ReadAll(OpenForReading(spot), path, std::numeric_limits<uint64_t>::max());
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    ReplaceFile(LocateFile(path), bytes);
 }
