@@ -1,5 +1,6 @@
 #include "batchrun.h"
 
+#include "Console.h"
 #include "ErrorReport.h"
 #include "FindFile.h"
 #include "Folders.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -64,7 +64,7 @@ public:
     // output that goes to a file or a pipe stays free of it.
     void Searching(const std::string& Root) const
     {
-        if (!run_.Quiet && ::isatty(STDERR_FILENO))
+        if (!run_.Quiet && StandardErrorIsTerminal())
             err_ << SearchingStatus(Root) << std::endl;
     }
 
