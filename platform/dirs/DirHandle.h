@@ -23,7 +23,6 @@ public:
     {
         count_->fetch_add(1, std::memory_order_relaxed);
     }
-    // Closes it.
     ~TDirHandle();
     TDirHandle(const TDirHandle&) = delete;
     TDirHandle& operator=(const TDirHandle&) = delete;

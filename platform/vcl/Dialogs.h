@@ -1,4 +1,5 @@
-// Stand-in for the platform's message boxes and its error report: modal, captioned with the application title, one OK button.
+// Stand-in for the platform's message boxes and its error report: modal, captioned with the application title,
+// one OK button.
 #pragma once
 
 #include <exception>
@@ -40,7 +41,8 @@ void SetBeforeMessageBox(std::function<void()> hook);
 // The object name of a real box, so that a test can tell it from other modal windows.
 inline constexpr const char* MessageBoxObjectName = "TMessageBox";
 
-// The error report: the exception's text by ErrorReportText's rule (ErrorReport.h), the application title, the stop icon, OK.
+// The error report: the exception's text by ErrorReportText's rule (ErrorReport.h), the application title, the
+// stop icon, OK.
 void ShowErrorReport(const std::exception& e);
 
 // The error report that cannot fail: when even the box cannot be shown, the text goes to standard error.
