@@ -1,3 +1,5 @@
+// The system's side of the folder handles (DirHandle.h) and of the listing (Directory.h) on Linux: both open
+// folders below their parent without leaving its mount (openat2), and tell the system's errors apart alike.
 #include "Directory.h"
 
 #include "FileAttributes.h"
@@ -19,7 +21,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-// ---- the listing of one directory ----
+// ---- the handle of an open folder ----
 
 TDirHandle::~TDirHandle()
 {
@@ -119,6 +121,8 @@ std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, 
     }
     return std::make_shared<TDirHandle>(fd);
 }
+
+// ---- the listing of one directory ----
 
 namespace {
 

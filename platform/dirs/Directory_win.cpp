@@ -1,3 +1,4 @@
+// The system's side of the folder handles (DirHandle.h) and of the listing (Directory.h) on Windows.
 // Our headers come before <windows.h>: it defines ERROR_* as macros with the values of ours.
 #include "Directory.h"
 #include "FileAttributes.h"
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-// ---- the listing of one directory ----
+// ---- the handle of an open folder ----
 
 TDirHandle::~TDirHandle()
 {
@@ -120,6 +121,8 @@ std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, 
     folder->Path = Joined(parent.Path, name);
     return folder;
 }
+
+// ---- the listing of one directory ----
 
 void TDirectory::Fail(const TDirError& error)
 {
