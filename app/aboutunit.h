@@ -1,4 +1,5 @@
-// The About window: the maker's logo, three lines of text, the maker's web address and the author's e-mail as links, OK.
+// The About window: the maker's logo, three lines of text, the maker's web address and the author's e-mail as
+// links, OK.
 #pragma once
 
 #include "Buttons.h"

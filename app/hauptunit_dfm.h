@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Controls.h"
-#include "FindFile.h"
 #include "Graphics.h"
 
 namespace MainFormDefinition {
@@ -58,7 +57,7 @@ constexpr bool Memo3Visible = false;
 constexpr bool Memo2WordWrap = false;
 constexpr bool Memo2Visible = false;
 
-// zkFindFile1 gets the search's settings from SetPrefsSearch (prefspatch.h), which the command line's runs
+// zkFindFile1 gets the search's settings from SetPrefsSearch (prefsrun.h), which the command line's runs
 // share; Sorted keeps the component's default, Directory is set by each search.
 
 }  // namespace MainFormDefinition

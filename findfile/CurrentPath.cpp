@@ -1,6 +1,6 @@
 #include "CurrentPath.h"
 
-#include "DirSearch.h"
+#include "Paths.h"
 #include "FolderTree.h"
 
 void TCurrentPath::Enter(const TFolderNode& folder)

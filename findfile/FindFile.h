@@ -75,7 +75,6 @@ class TzkFindFile : public TComponent {
 public:
     // Default settings (see the fields below); the owner frees the finder with itself.
     explicit TzkFindFile(TComponent* AOwner);
-    // Frees Files.
     ~TzkFindFile() override;
 
     // Runs one search with the current settings; the results are Files and the totals.

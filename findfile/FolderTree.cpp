@@ -1,6 +1,6 @@
 #include "FolderTree.h"
 
-#include "DirSearch.h"
+#include "Paths.h"
 
 #include <vector>
 

@@ -20,8 +20,8 @@
 // itself, so that what it reports is its own. The walk never waits long for it: a folder not read yet is
 // the walk's to read, one being read is waited for a moment, and past it read by the walk too, what the
 // reader makes of it thrown away. At most a few folders are asked for at once, and a listing of many
-// entries is not kept, so that what is read ahead holds few handles and little memory. All but the reading is the walk's thread's: it asks, takes
-// and stops; handles opened here count with its own.
+// entries is not kept, so that what is read ahead holds few handles and little memory. All but the reading is
+// the walk's thread's: it asks, takes and stops; handles opened here count with its own.
 class TReadAhead {
 public:
     // Starts the thread; every folder read must be on `drive`.

@@ -1,6 +1,7 @@
 #include "batchrun.h"
 
-#include "Dialogs.h"
+#include "Console.h"
+#include "ErrorReport.h"
 #include "FindFile.h"
 #include "Folders.h"
 #include "jsonreport.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -67,7 +67,7 @@ public:
     // output that goes to a file or a pipe stays free of it.
     void Searching(const std::string& Root) const
     {
-        if (!run_.Quiet && ::isatty(STDERR_FILENO))
+        if (!run_.Quiet && StandardErrorIsTerminal())
             err_ << SearchingStatus(Root) << std::endl;
     }
 

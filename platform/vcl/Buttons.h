@@ -1,4 +1,5 @@
-// Stand-in for the platform's push button with glyph: a button that raises OnClick and can close its modal form with a result.
+// Stand-in for the platform's push button with glyph: a button that raises OnClick and can close its modal form
+// with a result.
 #pragma once
 
 #include "Controls.h"

@@ -1,4 +1,5 @@
-// Stand-in for the platform's common controls: the status line and the progress bar, both kept current on screen during a run.
+// Stand-in for the platform's common controls: the status line and the progress bar, both kept current on screen
+// during a run.
 #pragma once
 
 #include "Controls.h"

@@ -1,4 +1,5 @@
-// Stand-in for the platform's control base: a component shown by one toolkit widget, placed in its parent's client area.
+// Stand-in for the platform's control base: a component shown by one toolkit widget, placed in its parent's client
+// area.
 #pragma once
 
 #include "Component.h"

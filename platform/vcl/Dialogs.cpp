@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "ErrorReport.h"
 #include "Twins.h"
 
 #include <cstdio>
@@ -61,13 +62,6 @@ void ShowMessage(const std::string& text)
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler)
 {
     return std::exchange(Handler(), std::move(handler));
-}
-
-std::string ErrorReportText(const std::string& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
 }
 
 void ShowErrorReport(const std::exception& e)

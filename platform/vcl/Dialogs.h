@@ -1,4 +1,5 @@
-// Stand-in for the platform's message boxes and its error report: modal, captioned with the application title, one OK button.
+// Stand-in for the platform's message boxes and its error report: modal, captioned with the application title,
+// one OK button.
 #pragma once
 
 #include <exception>
@@ -40,11 +41,8 @@ void SetBeforeMessageBox(std::function<void()> hook);
 // The object name of a real box, so that a test can tell it from other modal windows.
 inline constexpr const char* MessageBoxObjectName = "TMessageBox";
 
-// The text of the error report: a full stop is added when the message's last character sorts after '.'
-// by character code, so a text ending in a letter or digit gets one, and one ending in '.', '!' or ')' not.
-std::string ErrorReportText(const std::string& message);
-
-// The error report: the exception's text by the rule above, the application title, the stop icon, OK.
+// The error report: the exception's text by ErrorReportText's rule (ErrorReport.h), the application title, the
+// stop icon, OK.
 void ShowErrorReport(const std::exception& e);
 
 // The error report that cannot fail: when even the box cannot be shown, the text goes to standard error.

@@ -1,4 +1,5 @@
-// Stand-in for the platform's colours, fonts and cursors, in the platform's own terms so that window code needs no toolkit type.
+// Stand-in for the platform's colours, fonts and cursors, in the platform's own terms so that window code needs no
+// toolkit type.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Stand-in for the program file's resources: pictures compiled into the program with Qt's resource compiler, looked up by name.
+// Stand-in for the program file's resources: pictures compiled into the program with Qt's resource compiler, looked
+// up by name.
 #pragma once
 
 #include "Exceptions.h"

@@ -5,6 +5,7 @@
 #include "BoxRecorder.h"
 #include "OpenerRecorder.h"
 #include "Dialogs.h"
+#include "ErrorReport.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Menus.h"

@@ -12,15 +12,15 @@ int CompareText(std::string_view a, std::string_view b);
 
 // A text's comparison key, computed once so that many comparisons of the same text stay cheap.
 // Comparing two keys gives the same sign as CompareText on their texts.
-struct TextSortKey {
+struct TTextSortKey {
     std::string collation;  // the collator's sort key, compared as bytes
     std::u32string folded;  // the case-folded code points, the tie-breaker
 };
 
 // The key of one text; worth it when the text takes part in many comparisons (a sort, a queue).
-TextSortKey MakeTextSortKey(std::string_view text);
+TTextSortKey MakeTextSortKey(std::string_view text);
 // Negative, zero or positive as a sorts before, equal to or after b; the same sign as CompareText.
-int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b);
+int CompareTextSortKeys(const TTextSortKey& a, const TTextSortKey& b);
 // Appends the first level of the text's key (the weights that tell letters apart, before accents and letter
 // case: the bytes of MakeTextSortKey(text).collation up to the end of that level) to `out`, and answers its
 // length; for a caller that keeps many keys in one block and orders by that level first. An ASCII text is

@@ -1,34 +1,13 @@
-// The search over a directory's listing, the same on every system: the listing and the name patterns are
-// the twins' (DirSearch_posix.cpp, DirSearch_win.cpp).
+// The search over a directory's listing, the same on every system: the listing is the twins'
+// (Directory_posix.cpp, Directory_win.cpp), the name mask is NameMask.cpp's.
 #include "DirSearch.h"
 
 #include "Paths.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-
-thread_local std::atomic<int> TDirHandle::live_{0};
-thread_local std::atomic<int>* TDirHandle::countInto_ = nullptr;
-
-int TDirHandle::Live()
-{
-    return Counter()->load(std::memory_order_relaxed);
-}
-
-std::atomic<int>* TDirHandle::Counter()
-{
-    return countInto_ ? countInto_ : &live_;
-}
-
-void TDirHandle::CountWith(std::atomic<int>* counter)
-{
-    countInto_ = counter;
-}
-
-// ---- FindFirst / FindNext / FindClose ----
 
 struct TSearchState {
     std::shared_ptr<TDirectory> dir;

@@ -35,4 +35,4 @@ bool MayReplaceIn(const TFileHandle& folder, const std::string& name);
 // Whether a new file that this process makes in the folder can be given the owner and group of `access`:
 // root can give any; an ordinary user only their own user and a group of their own (or the one the folder
 // hands down).
-bool MayKeepOwner(const TFileHandle& folder, const FileAccess& access);
+bool MayKeepOwner(const TFileHandle& folder, const TFileAccess& access);

@@ -48,7 +48,7 @@ bool MayReplaceIn(const TFileHandle& folder, const std::string& name)
 }
 
 // The copy and the file are created with the original's access list; the owner is the one who saves.
-bool MayKeepOwner(const TFileHandle&, const FileAccess&)
+bool MayKeepOwner(const TFileHandle&, const TFileAccess&)
 {
     return true;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Who may reach a file: its permission bits, owner and group, so that a copy can be given the same.
-struct FileAccess {
+struct TFileAccess {
     unsigned mode = 0;  // permission bits only (0777)
     unsigned uid = 0;
     unsigned gid = 0;
@@ -44,11 +44,9 @@ std::optional<TVolumeId> VolumeOfFolder(const std::string& path);
 // One open folder or file, closed when the last owner lets go. Every open below a folder goes through it.
 class TFileHandle {
 public:
-    // No handle.
     TFileHandle() = default;
     // Takes over an open handle (or an invalid one, from a failed open).
     explicit TFileHandle(TNativeHandle handle);
-    // Closes the handle.
     ~TFileHandle();
     // Handles move; the one moved from is left without.
     TFileHandle(TFileHandle&& other) noexcept;
@@ -103,7 +101,7 @@ struct TFileStamp {
 struct TReadFile {
     TFileHandle Handle;  // open for reading
     uint64_t Size = 0;   // in bytes, when it was opened
-    FileAccess Access;   // bits, owner and group, from the handle itself
+    TFileAccess Access;  // bits, owner and group, from the handle itself
     TFileStamp Stamp;    // when it was opened
     TFileSpot Spot;      // the folder and name it was opened by
 };

@@ -63,7 +63,7 @@ void TStringList::Delete(int index)
 void TStringList::Sort()
 {
     // One key per item, so each comparison of the sort is a cheap compare of two keys.
-    std::vector<TextSortKey> keys;
+    std::vector<TTextSortKey> keys;
     keys.reserve(items_.size());
     for (const std::string& s : items_)
         keys.push_back(MakeTextSortKey(s));

@@ -8,6 +8,13 @@
 #include <string>
 #include <string_view>
 
+// The separator of the system's paths.
+#if defined(_WIN32)
+constexpr char PathDelim = '\\';
+#else
+constexpr char PathDelim = '/';
+#endif
+
 // Whether c separates folders in a path of this system.
 bool IsPathDelimiter(char c);
 

@@ -52,10 +52,10 @@ int CompareText(std::string_view a, std::string_view b)
     return CompareFolded(Folded(wa), Folded(wb));
 }
 
-TextSortKey MakeTextSortKey(std::string_view text)
+TTextSortKey MakeTextSortKey(std::string_view text)
 {
     const std::wstring wide = WideOf(text);
-    TextSortKey key;
+    TTextSortKey key;
     if (!wide.empty()) {
         const int need = ::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_SORTKEY | CompareFlags, wide.data(),
                                          static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr, 0);
@@ -87,7 +87,7 @@ TPrimaryKeyStart AppendTextPrimaryKeyStart(std::string_view text, std::string& o
     return {AppendTextPrimaryKey(text, out), true};
 }
 
-int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
+int CompareTextSortKeys(const TTextSortKey& a, const TTextSortKey& b)
 {
     // Sort keys compare as unsigned bytes; std::string::compare does so through char_traits<char>.
     const int r = Sign(a.collation.compare(b.collation));

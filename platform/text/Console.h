@@ -21,3 +21,7 @@ private:
     struct TPeer;
     std::unique_ptr<TPeer> peer_;
 };
+
+// Whether standard error goes to a terminal (on Windows a character device, as the run-time library's
+// isatty tells), where a line of progress is shown to the one who watches; a file or a pipe gets none.
+bool StandardErrorIsTerminal();

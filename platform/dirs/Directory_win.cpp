@@ -1,7 +1,8 @@
+// The system's side of the folder handles (DirHandle.h) and of the listing (Directory.h) on Windows.
 // Our headers come before <windows.h>: it defines ERROR_* as macros with the values of ours.
-#include "DirSearch.h"
+#include "Directory.h"
+#include "FileAttributes.h"
 #include "Paths.h"
-#include "Utf8.h"
 #include "WinText.h"
 
 #include "WinOpen.h"
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-// ---- the listing of one directory ----
+// ---- the handle of an open folder ----
 
 TDirHandle::~TDirHandle()
 {
@@ -121,6 +122,8 @@ std::shared_ptr<TDirHandle> TDirHandle::OpenSubfolder(const TDirHandle& parent, 
     folder->Path = Joined(parent.Path, name);
     return folder;
 }
+
+// ---- the listing of one directory ----
 
 void TDirectory::Fail(const TDirError& error)
 {
@@ -266,60 +269,4 @@ bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
     attr = attrs_[i];
     size = sizes_[i];
     return true;
-}
-
-// ---- name patterns ----
-
-namespace {
-
-// Every character in upper case by the invariant rules, as the system's own name comparison does.
-std::u32string UpperCodePoints(std::string_view s)
-{
-    const std::wstring wide = WideOf(s);
-    std::wstring upper(wide);
-    if (!upper.empty())
-        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
-                        upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
-    return DecodeUtf8(Utf8Of(upper));
-}
-
-// Wildcard match with one remembered star: linear in the common cases, never exponential.
-bool Glob(const std::u32string& mask, const std::u32string& name)
-{
-    size_t m = 0, n = 0, starM = std::u32string::npos, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] == U'*') {
-            starM = m++;
-            starN = n;
-        } else if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
-            ++m;
-            ++n;
-        } else if (starM != std::u32string::npos) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == U'*')
-        ++m;
-    return m == mask.size();
-}
-
-}  // namespace
-
-TNameMask::TNameMask(std::string_view mask)
-{
-    matchesAll_ = mask == "*.*" || mask == "*";
-    upper_ = UpperCodePoints(mask);
-}
-
-bool TNameMask::Matches(std::string_view name) const
-{
-    return matchesAll_ || Glob(*upper_, UpperCodePoints(name));
-}
-
-bool MatchesMask(std::string_view name, std::string_view mask)
-{
-    return TNameMask(mask).Matches(name);
 }

@@ -156,10 +156,10 @@ void AppendSortKey(const UCollator* collator, std::u16string_view u, std::string
 
 }  // namespace
 
-TextSortKey MakeTextSortKey(std::string_view text)
+TTextSortKey MakeTextSortKey(std::string_view text)
 {
     const std::u32string cps = DecodeUtf8(text);
-    TextSortKey key;
+    TTextSortKey key;
     AppendSortKey(Collator(), ToUtf16(cps), key.collation);
     key.folded = CaseFold(cps);
     return key;
@@ -206,7 +206,7 @@ TPrimaryKeyStart AppendTextPrimaryKeyStart(std::string_view text, std::string& o
     return {static_cast<size_t>(n), n < room};
 }
 
-int CompareTextSortKeys(const TextSortKey& a, const TextSortKey& b)
+int CompareTextSortKeys(const TTextSortKey& a, const TTextSortKey& b)
 {
     const int r = Sign(a.collation.compare(b.collation));
     return r != 0 ? r : CompareFolded(a.folded, b.folded);

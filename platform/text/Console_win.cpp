@@ -2,9 +2,11 @@
 
 #include "WinText.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -139,4 +141,9 @@ TStandardText::~TStandardText()
     std::cerr.flush();
     std::cout.rdbuf(peer_->outBefore);
     std::cerr.rdbuf(peer_->errBefore);
+}
+
+bool StandardErrorIsTerminal()
+{
+    return ::_isatty(_fileno(stderr)) != 0;
 }

@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "Exceptions.h"
+#include "FileIOTwins.h"
 #include "Paths.h"
 #include "WriteProbe.h"
 
@@ -72,36 +73,6 @@ std::optional<TVolumeId> VolumeOfFolder(const std::string& path)
 
 namespace {
 
-std::function<void()>& SaveStepHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-void SaveStep()
-{
-    if (SaveStepHook())
-        SaveStepHook()();
-}
-
-std::function<int()>& ReadFaultHook()
-{
-    static std::function<int()> hook;
-    return hook;
-}
-
-std::function<void(TChangePoint)>& ChangePointHook()
-{
-    static std::function<void(TChangePoint)> hook;
-    return hook;
-}
-
-void ChangePoint(TChangePoint point)
-{
-    if (ChangePointHook())
-        ChangePointHook()(point);
-}
-
 bool& NamedTemporaryFilesOnly()
 {
     static bool named = false;
@@ -114,21 +85,6 @@ int FolderOf(const TFileSpot& spot)
 }
 
 }  // namespace
-
-void SetSaveStepHook(std::function<void()> hook)
-{
-    SaveStepHook() = std::move(hook);
-}
-
-void SetReadFaultHook(std::function<int()> hook)
-{
-    ReadFaultHook() = std::move(hook);
-}
-
-void SetChangePointHook(std::function<void(TChangePoint)> hook)
-{
-    ChangePointHook() = std::move(hook);
-}
 
 void SetNamedTemporaryFilesOnly(bool named)
 {
@@ -183,11 +139,9 @@ int OpenReadable(int folder, const std::string& name)
 
 ssize_t ReadSome(int fd, char* buf, size_t size)
 {
-    if (ReadFaultHook()) {
-        if (const int fault = ReadFaultHook()()) {
-            errno = fault;
-            return -1;
-        }
+    if (const int fault = ReadFault()) {
+        errno = fault;
+        return -1;
     }
     return ::read(fd, buf, size);
 }
@@ -268,14 +222,6 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
     }
     if (total != file.Size || StampOf(file.Handle.Native()) != file.Stamp)
         throw EChangedWhileRead();
-}
-
-std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
-{
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::min(file.Size, limit)));
-    ReadInPieces(file, path, limit, [&bytes](std::string_view piece) { bytes.append(piece); });
-    return bytes;
 }
 
 // ---- replacing ----
@@ -532,7 +478,7 @@ bool IsTemporaryNameOf(std::string_view entry, const std::string& name)
            std::all_of(entry.begin() + static_cast<ptrdiff_t>(stem.size()), entry.end(), IsLetterOrDigit);
 }
 
-bool IsLeftover(int folder, const char* entry, const FileAccess& access)
+bool IsLeftover(int folder, const char* entry, const TFileAccess& access)
 {
     struct stat st {};
     return ::fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
@@ -543,7 +489,7 @@ bool IsLeftover(int folder, const char* entry, const FileAccess& access)
 
 std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile& like)
 {
-    const FileAccess& access = like.Access;
+    const TFileAccess& access = like.Access;
     std::vector<std::string> removed;
     const int folder = FolderOf(spot);
     TFileHandle listing(folder < 0 ? -1 : ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -559,15 +505,4 @@ std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile&
     }
     ::closedir(dir);
     return removed;
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    const TFileSpot spot = LocateFile(path);
-    return ReadAll(OpenForReading(spot), path, std::numeric_limits<uint64_t>::max());
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    ReplaceFile(LocateFile(path), bytes);
 }

@@ -117,7 +117,7 @@ bool MayReplaceIn(const TFileHandle& folder, const std::string& name)
 
 // A new file belongs to this process's user and to its group, or to the folder's where the folder hands its
 // group down (set-group-ID); its owner may then give it any group they belong to.
-bool MayKeepOwner(const TFileHandle& folder, const FileAccess& access)
+bool MayKeepOwner(const TFileHandle& folder, const TFileAccess& access)
 {
     if (IsRoot())
         return true;

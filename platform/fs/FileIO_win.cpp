@@ -1,6 +1,7 @@
 // Our headers come before <windows.h>, whose macros would otherwise rewrite names in them.
 #include "FileIO.h"
 #include "Exceptions.h"
+#include "FileIOTwins.h"
 #include "Paths.h"
 #include "WinText.h"
 
@@ -78,57 +79,12 @@ TNativeHandle TFileHandle::Release()
 
 namespace {
 
-std::function<void()>& SaveStepHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-void SaveStep()
-{
-    if (SaveStepHook())
-        SaveStepHook()();
-}
-
-std::function<int()>& ReadFaultHook()
-{
-    static std::function<int()> hook;
-    return hook;
-}
-
-std::function<void(TChangePoint)>& ChangePointHook()
-{
-    static std::function<void(TChangePoint)> hook;
-    return hook;
-}
-
-void ChangePoint(TChangePoint point)
-{
-    if (ChangePointHook())
-        ChangePointHook()(point);
-}
-
 HANDLE FolderOf(const TFileSpot& spot)
 {
     return spot.Folder ? spot.Folder->Native() : nullptr;
 }
 
 }  // namespace
-
-void SetSaveStepHook(std::function<void()> hook)
-{
-    SaveStepHook() = std::move(hook);
-}
-
-void SetReadFaultHook(std::function<int()> hook)
-{
-    ReadFaultHook() = std::move(hook);
-}
-
-void SetChangePointHook(std::function<void(TChangePoint)> hook)
-{
-    ChangePointHook() = std::move(hook);
-}
 
 // Windows has no unnamed files: every new file is named from the start.
 void SetNamedTemporaryFilesOnly(bool) {}
@@ -304,7 +260,7 @@ constexpr DWORD ReadChunk = 65536;
 
 bool ReadSome(HANDLE h, char* buf, DWORD size, DWORD& got)
 {
-    if (ReadFaultHook() && ReadFaultHook()() != 0) {
+    if (ReadFault() != 0) {
         ::SetLastError(ERROR_CRC);
         return false;
     }
@@ -334,14 +290,6 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
     }
     if (total != file.Size || StampOf(file.Handle.Native()) != file.Stamp)
         throw EChangedWhileRead();
-}
-
-std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
-{
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::min(file.Size, limit)));
-    ReadInPieces(file, path, limit, [&bytes](std::string_view piece) { bytes.append(piece); });
-    return bytes;
 }
 
 // ---- replacing ----
@@ -594,15 +542,4 @@ std::vector<std::string> RemoveLeftovers(const TFileSpot& spot, const TReadFile&
             RemoveIfLeftover(folder, name, owner))
             removed.push_back(folderPath + name);
     return removed;
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    const TFileSpot spot = LocateFile(path);
-    return ReadAll(OpenForReading(spot), path, std::numeric_limits<uint64_t>::max());
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    ReplaceFile(LocateFile(path), bytes);
 }
