@@ -2,7 +2,8 @@
 // the test seams at the points where a save or a read meets the system.
 #pragma once
 
-#include "FileIO.h"
+// Where a test may change the file (FileIO.h).
+enum class TChangePoint;
 
 // Calls the save step hook, if one is set, at a write or flush step of ReplaceFile.
 void SaveStep();
