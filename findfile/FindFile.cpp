@@ -3,6 +3,7 @@
 #include "DirSearch.h"
 #include "MountTable.h"
 #include "Paths.h"
+#include "Processors.h"
 #include "ReadAhead.h"
 #include "TextCompare.h"
 #include "Utf8.h"
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,7 +34,8 @@ size_t OpenFolderLimit = MaxOpenFolders;
 // folders after the next one at a time: those asked for before a large subtree wait for the walk's
 // return, and a few per level leave room for the levels below. It runs only while the process may open
 // this many handles more than the walk keeps, so that it never leaves the walk short (each folder held
-// may hold its parent's handle too).
+// may hold its parent's handle too), and only where the process may run on a second processor (its
+// affinity and its CPU quota): on one, the reader would take the walk's own time.
 constexpr size_t ReadAheadAfter = 4096;
 constexpr size_t ReadAheadSlots = ReadAheadFolders;
 constexpr size_t ReadAheadSiblings = 4;
@@ -901,7 +902,7 @@ bool TzkFindFile::TOpenFolders::MayReadAhead()
     if (visited_ < ReadAheadAfter) {
         if (++visited_ < ReadAheadAfter)
             return false;
-        mayReadAhead_ = std::thread::hardware_concurrency() > 1 && TDirHandle::Limit() >= limit_ + ReadAheadHandles;
+        mayReadAhead_ = UsableProcessors() > 1 && TDirHandle::Limit() >= limit_ + ReadAheadHandles;
     }
     return mayReadAhead_;
 }
