@@ -1,6 +1,6 @@
 #include "batchrun.h"
 
-#include "Dialogs.h"
+#include "ErrorText.h"
 #include "FindFile.h"
 #include "Folders.h"
 #include "jsonreport.h"

@@ -1,6 +1,6 @@
 #include "runtexts.h"
 
-#include "Dialogs.h"
+#include "ErrorText.h"
 #include "Utf8.h"
 
 #include <cstdio>

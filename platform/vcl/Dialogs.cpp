@@ -63,13 +63,6 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler)
     return std::exchange(Handler(), std::move(handler));
 }
 
-std::string ErrorReportText(const std::string& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
-}
-
 void ShowErrorReport(const std::exception& e)
 {
     ShowMessageBox({Caption(), ErrorReportText(e.what()), TMsgIcon::Stop});

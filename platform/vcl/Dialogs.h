@@ -1,6 +1,8 @@
 // Stand-in for the platform's message boxes and its error report: modal, captioned with the application title, one OK button.
 #pragma once
 
+#include "ErrorText.h"
+
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -40,9 +42,7 @@ void SetBeforeMessageBox(std::function<void()> hook);
 // The object name of a real box, so that a test can tell it from other modal windows.
 inline constexpr const char* MessageBoxObjectName = "TMessageBox";
 
-// The text of the error report: a full stop is added when the message's last character sorts after '.'
-// by character code, so a text ending in a letter or digit gets one, and one ending in '.', '!' or ')' not.
-std::string ErrorReportText(const std::string& message);
+// The text of the error report (ErrorReportText) is in ErrorText.h, which the command line shares.
 
 // The error report: the exception's text by the rule above, the application title, the stop icon, OK.
 void ShowErrorReport(const std::exception& e);
