@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include <iostream>
 #include <memory>
 
 namespace {
