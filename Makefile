@@ -60,7 +60,7 @@ check: deps
 	  scripts/run-tests $(CHECK_DIR) --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target findfile_bench walk_bench mainform_paint_bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed findfile_bench walk_bench mainform_paint_bench
 	BUILD_DIR=$(BUILD_DIR) bench/run
 
 # Formats the C++ sources in place with .clang-format.

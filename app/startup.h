@@ -18,6 +18,12 @@ bool DisplayAvailable(const std::vector<std::string>& Arguments);
 // when given, is called once both windows exist and before the loop starts (a test closes the window
 // from there, a tool opens the About window). Returns the exit status.
 int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun = {});
+// Linux only: the part of RunUnblurbed that loads no toolkit: the modes without a window, and the hint (or
+// the error) when no display could show one. nullopt when the window is to be shown.
+std::optional<int> RunWithoutToolkit(const std::vector<std::string>& Arguments);
+// Linux only: replaces this process by the window program installed with it (unblurbed-window, in the
+// program's libexec folder), with the same arguments; returns only when it cannot, with the exit status.
+int StartWindowProgram(char* argv[]);
 // Windows only: the console form of the program (unblurbed.com), which cmd.exe waits for and whose exit
 // status it keeps. It runs the modes without a window itself, and for the window starts unblurbed.exe
 // beside it and returns at once.

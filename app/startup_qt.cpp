@@ -5,14 +5,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 
 namespace {
-
-constexpr const char* NoDisplayHint =
-    "unblurbed: no display found; use --list to see what a run would do, or --patch to run without a window";
 
 std::vector<std::string> Arguments(int argc, char* argv[])
 {
@@ -47,34 +42,10 @@ int RunWindow(int argc, char* argv[], const TCommandLine& before, const std::fun
 
 }  // namespace
 
-bool DisplayAvailable(const std::vector<std::string>& Arguments)
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    for (const std::string& a : Arguments)
-        if (a == "-platform" || a.rfind("-platform=", 0) == 0)
-            return true;
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-#else
-    (void)Arguments;
-    return true;
-#endif
-}
-
 int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun)
 {
     const std::vector<std::string> arguments = Arguments(argc, argv);
-    const TCommandLine commandLine = ParseCommandLine(arguments);
-    if (const std::optional<int> status = RunModeWithoutWindow(commandLine, arguments.empty() ? "" : arguments[0]))
+    if (const std::optional<int> status = RunWithoutToolkit(arguments))
         return *status;
-    if (!DisplayAvailable(arguments)) {
-        if (commandLine.Mode == TCommandLine::mdError)
-            return ReportNotUnderstood(commandLine.Error);
-        std::cerr << NoDisplayHint << std::endl;
-        return 2;
-    }
-    return RunWindow(argc, argv, commandLine, beforeRun);
+    return RunWindow(argc, argv, ParseCommandLine(arguments), beforeRun);
 }

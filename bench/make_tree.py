@@ -5,6 +5,9 @@ Usage: make_tree.py DIRECTORY DIRS          a wide tree of DIRS folders
        make_tree.py DIRECTORY chain DIRS    one chain of DIRS nested folders, a prefs.js at the bottom
        make_tree.py DIRECTORY flat ENTRIES  one folder of ENTRIES entries, files and empty folders mixed,
                                             a prefs.js among them
+       make_tree.py DIRECTORY node DIRS     DIRS folders at depth 8 to 25 as a node_modules folder has them,
+                                            3 to 6 files each, half of the names non-ASCII
+       make_tree.py DIRECTORY flatdirs DIRS one folder of DIRS empty subfolders, a prefs.js beside them
        make_tree.py DIRECTORY deep DIRS     DIRS folders at depth 100 to 300 with long names, so that their
                                             paths pass 4096 bytes; a prefs.js in about one folder in 100
 
@@ -167,6 +170,56 @@ def build_flat(top, entries):
     os.close(fd)
 
 
+NODE_WORDS = ["lib", "dist", "src", "node_modules", "esm", "cjs", "utils", "types", "internal", "core",
+              "bin", "test", "helpers", "polyfill", "parser", "build"]
+NODE_ACCENTED = ["übersetzung", "café", "naïve", "résumé", "straße", "piñata", "ångström", "čas",
+                 "日本語", "中文", "русский", "ελληνικά", "한국어", "español", "français", "ſchrift"]
+NODE_FILES = ["package.json", "index.js", "README.md", "LICENSE", "index.d.ts", "CHANGELOG.md", "index.mjs",
+              "prefs.json"]
+
+
+def build_node(top, dirs):
+    """Chains of packages from depth 8 down to 25, each folder with 3 to 6 files; every other name has a
+    letter outside ASCII. A prefs.js in about one folder in 2000."""
+    rng = random.Random(dirs)
+    made = 0
+    while made < dirs:
+        # A root chain to depth 8, then a subtree that stays between 8 and 25 deep.
+        path = os.path.join(top, "pkg%d" % made)
+        depth = 8
+        os.makedirs(os.path.join(path, *["node_modules"] * 7), exist_ok=True)
+        path = os.path.join(path, *["node_modules"] * 7)
+        stack = [(path, depth)]
+        for _ in range(rng.randint(200, 2000)):
+            if made >= dirs:
+                break
+            parent, d = stack[-1] if rng.random() < 0.7 else rng.choice(stack)
+            if d >= 25:
+                parent, d = rng.choice(stack[:4])
+                if d >= 25:
+                    continue
+            word = rng.choice(NODE_ACCENTED if made % 2 else NODE_WORDS)
+            name = "%s-%d" % (word, made)
+            child = os.path.join(parent, name)
+            os.mkdir(child)
+            for f in rng.sample(NODE_FILES, rng.randint(3, 6)):
+                with open(os.path.join(child, f), "w") as out:
+                    out.write("x" * rng.randint(0, 64))
+            if rng.random() < 0.0005:
+                with open(os.path.join(child, rng.choice(PREFS_CASES)), "w") as out:
+                    out.write('user_pref("browser.startup.page", 1);\n')
+            stack.append((child, d + 1))
+            made += 1
+
+
+def build_flatdirs(top, dirs):
+    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    for i in range(dirs):
+        os.mkdir("d%07d" % i, dir_fd=fd)
+    Inside.prefs(None, fd)
+    os.close(fd)
+
+
 def main():
     top = sys.argv[1]
     kind, dirs = ("wide", int(sys.argv[2])) if len(sys.argv) == 3 else (sys.argv[2], int(sys.argv[3]))
@@ -176,7 +229,8 @@ def main():
     if os.path.exists(top):
         os.system("chmod -R u+w '%s' && rm -rf '%s'" % (top, top))
     os.makedirs(top)
-    {"wide": build, "chain": build_chain, "deep": build_deep, "flat": build_flat}[kind](top, dirs)
+    {"wide": build, "chain": build_chain, "deep": build_deep, "flat": build_flat, "node": build_node,
+     "flatdirs": build_flatdirs}[kind](top, dirs)
     with open(stamp, "w") as f:
         f.write(VERSION)
 

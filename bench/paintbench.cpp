@@ -33,11 +33,15 @@ double RunSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The window shown or hidden, and every paint that follows from it done before the next run begins: the
+// first paint of a window just shown is not the run's (the offscreen platform paints it from a timer, well
+// after a few turns of the loop).
 void SetShown(bool shown)
 {
     MainForm->SetVisible(shown);
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // The bound that does not depend on the walk's noise: one paint of the bar, at most once per interval.

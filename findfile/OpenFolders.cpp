@@ -1,9 +1,9 @@
 #include "OpenFolders.h"
 
+#include "Processors.h"
 #include "WorkList.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -19,7 +19,8 @@ size_t OpenFolderLimit = MaxOpenFolders;
 // folders after the next one at a time: those asked for before a large subtree wait for the walk's
 // return, and a few per level leave room for the levels below. It runs only while the process may open
 // this many handles more than the walk keeps, so that it never leaves the walk short (each folder held
-// may hold its parent's handle too).
+// may hold its parent's handle too), and only where the process may run on a second processor (its
+// affinity and its CPU quota): on one, the reader would take the walk's own time.
 constexpr size_t ReadAheadAfter = 4096;
 constexpr size_t ReadAheadSlots = ReadAheadFolders;
 constexpr size_t ReadAheadSiblings = 4;
@@ -117,7 +118,7 @@ bool TOpenFolders::MayReadAhead()
     if (visited_ < ReadAheadAfter) {
         if (++visited_ < ReadAheadAfter)
             return false;
-        mayReadAhead_ = std::thread::hardware_concurrency() > 1 && TDirHandle::Limit() >= limit_ + ReadAheadHandles;
+        mayReadAhead_ = UsableProcessors() > 1 && TDirHandle::Limit() >= limit_ + ReadAheadHandles;
     }
     return mayReadAhead_;
 }

@@ -12,9 +12,11 @@ constexpr size_t MostEntriesKept = 1024;
 // read a large folder (or as much of one as it was allowed) would hold that room for the rest of the run.
 constexpr size_t MostRoomKept = 4096;
 
-// How long one thread waits for the other before the reader goes to sleep, or the walk reads the folder
-// itself: about the time of a few reads.
-constexpr std::chrono::microseconds SpinTime(100);
+// How long the walk waits for a folder being read before it reads it itself: about the time of a few reads.
+constexpr std::chrono::microseconds ReadWaitTime(100);
+// How long either thread spins before it sleeps: a wake-up costs a few microseconds, and a processor spun
+// on is one the other thread (or another process) may need.
+constexpr std::chrono::microseconds SpinTime(5);
 
 void Relax()
 {
@@ -31,7 +33,7 @@ bool SpinUntil(Done done)
     for (unsigned n = 0;; ++n) {
         if (done())
             return true;
-        if (n % 64 == 63 && std::chrono::steady_clock::now() > until)
+        if (n % 8 == 7 && std::chrono::steady_clock::now() > until)
             return false;
         Relax();
     }
@@ -119,7 +121,7 @@ std::shared_ptr<TDirectory> TReadAhead::Take(uint64_t parent, std::string_view n
     // One being read is waited for a moment: a read begun ends sooner than one not begun. Past that
     // moment the walk reads it itself, and the reader lets go of its own read once done with it.
     if (state == TState::Reading)
-        SpinUntil([&] { return (state = slot->state.load()) != TState::Reading; });
+        AwaitRead(*slot, state);
     if (state == TState::Reading && slot->state.compare_exchange_strong(state, TState::Dropped)) {
         slot->parent = 0;
         return nullptr;
@@ -194,6 +196,26 @@ bool TReadAhead::AwaitWork()
     return !stop_.load();
 }
 
+void TReadAhead::AwaitRead(const TSlot& slot, TState& state)
+{
+    const auto done = [&] { return (state = slot.state.load()) != TState::Reading; };
+    if (SpinUntil(done))
+        return;
+    std::unique_lock<std::mutex> lock(sleep_);
+    walkWaits_.store(true);
+    readDone_.wait_for(lock, ReadWaitTime, done);
+    walkWaits_.store(false);
+}
+
+void TReadAhead::ReadEnded()
+{
+    // As in Wake: the walk sees the slot's new state before it sleeps, or it is seen asleep here.
+    if (walkWaits_.load()) {
+        const std::lock_guard<std::mutex> lock(sleep_);
+        readDone_.notify_one();
+    }
+}
+
 void TReadAhead::Wake()
 {
     // What was asked is seen by the reader before it sleeps, or the reader is seen asleep here: it looks
@@ -216,11 +238,15 @@ void TReadAhead::Read(TSlot& slot)
         stopped_.store(true);
     }
     TState reading = TState::Reading;
-    if (code == 0 && slot.state.compare_exchange_strong(reading, TState::Read))
+    if (code == 0 && slot.state.compare_exchange_strong(reading, TState::Read)) {
+        ReadEnded();
         return;
+    }
     listing.Close();
     reading = TState::Reading;
-    if (!slot.state.compare_exchange_strong(reading, TState::Failed))
+    if (slot.state.compare_exchange_strong(reading, TState::Failed))
+        ReadEnded();
+    else
         slot.state.store(TState::Gone);  // the walk gave up on it: the slot is its to free again
 }
 

@@ -18,7 +18,8 @@
 // no link followed, checked to be on the walk's drive), and hands each listing read in full to the walk
 // when it comes to that folder. A listing that failed in any way is dropped: the walk reads that folder
 // itself, so that what it reports is its own. The walk never waits long for it: a folder not read yet is
-// the walk's to read, one being read is waited for a moment, and past it read by the walk too, what the
+// the walk's to read, one being read is waited for a moment (asleep after a few
+// microseconds), and past it read by the walk too, what the
 // reader makes of it thrown away. At most a few folders are asked for at once, and a listing of many
 // entries is not kept, so that what is read ahead holds few handles and little memory. All but the reading is
 // the walk's thread's: it asks, takes and stops; handles opened here count with its own.
@@ -77,6 +78,11 @@ private:
     bool AwaitWork();
     // Wakes the reader, when it sleeps.
     void Wake();
+    // Waits a moment for the reader to end its read of `slot`, spinning only a few microseconds of it;
+    // `state` is the slot's state when it returns.
+    void AwaitRead(const TSlot& slot, TState& state);
+    // Wakes the walk, when it sleeps in AwaitRead.
+    void ReadEnded();
 
     const TVolumeId drive_;
     std::atomic<int>* const counter_;  // the walk's count of open handles
@@ -85,14 +91,16 @@ private:
     uint64_t asked_ = 0;
     std::atomic<bool> stopped_{false};  // set by either thread
     std::atomic<bool> stop_{false};     // the reader is to stop
-    // The reader waits for work a moment before it sleeps, and the walk wakes it only when it sleeps: a
-    // folder is read in microseconds, a sleep and a wake-up cost more.
+    // Each thread spins a few microseconds for the other before it sleeps, and each wakes the other only
+    // when it sleeps: a small folder is read in microseconds, and a wake-up costs a few.
     std::atomic<bool> readerSleeps_{false};
+    std::atomic<bool> walkWaits_{false};  // the walk sleeps in AwaitRead
     // The reader's sleep. A lock and a condition, not an atomic wait: the C++ library of the Windows build
     // can lose an atomic's notification (it waits on a condition of its own there), and a reader asleep
     // through the walk's stop would hold the walk's end for ever.
     std::mutex sleep_;
     std::condition_variable woken_;
+    std::condition_variable readDone_;                // the walk's sleep, under the same lock
     std::vector<std::shared_ptr<TDirectory>> spare_;  // listings given back, for their room: the walk's
     std::thread thread_;
 };

@@ -2,6 +2,7 @@
 #include "OpenFolders.h"
 
 #include "DirSearch.h"
+#include "Processors.h"
 #include "TextCompare.h"
 
 #include "PrivateMounts.h"
@@ -11,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +25,8 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace testfiles;
@@ -1639,3 +1643,51 @@ INSTANTIATE_TEST_SUITE_P(Limits, FewHandles,
                          ::testing::Values(HandlesCase{1, true, false}, HandlesCase{2, true, false},
                                            HandlesCase{2, false, false}, HandlesCase{3, true, true},
                                            HandlesCase{3, false, true}, HandlesCase{8, false, true}));
+
+// A walk large enough for the reader ahead starts it only where the walk's thread may run on a second
+// processor: allowed one, a reader would take the processor the walk needs. The threads of the process are
+// counted while the walk is at its last folders.
+class ReadAheadProcessors : public Tree, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReadAheadProcessors, StartsTheReaderOnlyWhereASecondIsFree)
+{
+    const int processors = GetParam();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < processors || static_cast<int>(UsableProcessors()) < processors)
+        GTEST_SKIP() << "fewer than " << processors << " processors free for this process";
+    SetReadAheadUse(TReadAheadUse::WhenItPays);
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 100; ++j)
+            fs::create_directories(root_ / ("d" + std::to_string(i)) / ("e" + std::to_string(j)));
+    const auto threads = [] {
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{});
+    };
+    long before = 0, during = 0;
+    std::thread([&] {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        TzkFindFile f(nullptr);
+        f.Directory = R;
+        f.Recurse = true;
+        f.OnNewPath = [&](TObject*, const std::string& path, bool&) {
+            if (path.find("/d59/") != std::string::npos)
+                during = std::max<long>(during, threads());
+        };
+        before = threads();
+        f.Execute();
+    }).join();
+    if (processors == 1)
+        EXPECT_EQ(during, before);
+    else
+        EXPECT_GT(during, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Allowed, ReadAheadProcessors, ::testing::Values(1, 2));
