@@ -21,7 +21,8 @@ std::optional<int> RunModeWithoutWindow(const TCommandLine& CommandLine, const s
     case TCommandLine::mdList:
     case TCommandLine::mdPatch:
         return RunWithoutWindow(
-            {CommandLine.Mode == TCommandLine::mdList, CommandLine.Json, CommandLine.Quiet, CommandLine.Folders},
+            {CommandLine.Mode == TCommandLine::mdList, CommandLine.Json, CommandLine.Quiet, CommandLine.Folders,
+             CommandLine.Unpatch},
             std::cout, std::cerr);
     case TCommandLine::mdError:
     case TCommandLine::mdWindow:

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "FindFile.h"
 #include "Folders.h"
+#include "fileargument.h"
 #include "jsonreport.h"
 #include "prefspatch.h"
 #include "prefsrun.h"
@@ -44,6 +45,12 @@ TReportOf ReportOf(const TFileResult& r, bool DryRun)
         return {"not-changed", NotChangedLine(r.Path, r.Reason), esError};
     case rkFailed:
         return {"failed", ErrorLine(r.Path, r.Reason), esError};
+    case rkUnpatch:
+        return {"unpatch", UnpatchLine(r.Path, r.Reason), esDone};
+    case rkUnpatched:
+        return {"unpatched", UnpatchedLine(r.Path, r.Reason), esDone};
+    case rkNotPatched:
+        return {"not-patched", NotPatchedLine(r.Path, r.Reason), esDone};
     }
     throw std::logic_error("a result of no known kind");
 }
@@ -124,14 +131,17 @@ private:
 
     void Count(const char* Name)
     {
-        for (auto& [name, count] : counts_)
-            if (name == Name)
-                ++count;
+        for (auto* counts : {&counts_, &unpatchCounts_})
+            for (auto& [name, count] : *counts)
+                if (name == Name)
+                    ++count;
     }
 
     TJsonSummary SummaryOf(const TPrefsRun& Run) const
     {
-        TJsonSummary summary{counts_, Run.NetscapeFound(), Run.Roots(), status_};
+        TJsonSummary summary{counts_, Run.NetscapeFound(), Run.Roots(), status_, Run.Files()};
+        if (run_.Unpatch)  // the way back's own counts, after those every summary has
+            summary.Counts.insert(summary.Counts.begin() + 6, unpatchCounts_.begin(), unpatchCounts_.end());
         summary.Counts.emplace_back("not-reached", Run.NotReached());
         summary.Counts.emplace_back("unreadable-folders", unreadableFolders_);
         return summary;
@@ -142,26 +152,41 @@ private:
     std::ostream& err_;
     std::vector<std::pair<std::string, int>> counts_{{"patch", 0},  {"patched", 0},     {"already", 0},
                                                      {"in-use", 0}, {"not-changed", 0}, {"failed", 0}};
+    std::vector<std::pair<std::string, int>> unpatchCounts_{{"unpatch", 0}, {"unpatched", 0}, {"not-patched", 0}};
     int unreadableFolders_ = 0;
     int status_ = esDone;
 };
 
-// Each folder argument made real once, at the start: a link to a folder (/home -> var/home) is followed
-// here, and below it the walk follows none.
-bool RealFolders(const std::vector<std::string>& Folders, std::vector<std::string>& Real, std::ostream& Err)
+// One argument made real: a folder to search, or a prefs.js to handle alone.
+struct TRoot {
+    std::string Path;
+    std::optional<TFileArgument> File;
+};
+
+// Each argument made real once, at the start: a link to a folder (/home -> var/home) is followed here, and
+// below it the walk follows none. Returns the exit status of a command line that cannot be run, else 0.
+int RealRoots(const std::vector<std::string>& Arguments, std::vector<TRoot>& Real, std::ostream& Err)
 {
-    for (const std::string& folder : Folders) {
-        const std::optional<std::string> real = RealFolder(folder);
-        if (!real) {
-            Err << NotAFolderLine(folder) << std::endl;
-            return false;
+    for (const std::string& argument : Arguments) {
+        if (const std::optional<std::string> folder = RealFolder(argument)) {
+            Real.push_back({*folder, std::nullopt});
+            continue;
         }
-        Real.push_back(*real);
+        const TFileArgumentCheck check = CheckFileArgument(argument);
+        if (!check.Refusal.empty()) {
+            Err << RefusedFileLine(argument, check.Refusal) << std::endl;
+            return esRefusedFile;
+        }
+        if (!check.File) {
+            Err << NotAFolderLine(argument) << std::endl;
+            return esError;
+        }
+        Real.push_back({check.File->Path, check.File});
     }
-    return true;
+    return esDone;
 }
 
-void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<std::string>& Folders,
+void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<TRoot>& Roots,
                    TBatchReport& Report)
 {
     TStringList found;
@@ -178,17 +203,23 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
         Finder.Execute();
     };
     TPrefsRun run(found, Run.DryRun);
-    if (Folders.empty()) {
+    if (Roots.empty()) {
         run.SearchFixedDrives([&](const std::string& root) {
             Report.Searching(root);
             search(root);
         });
-    } else {
-        run.SearchFolders(Folders, search);
+    }
+    for (const TRoot& root : Roots) {
+        if (root.File)
+            run.SearchFile(root.File->Path, root.File->Folder, [&found](const std::string& file) { found.Add(file); });
+        else
+            run.SearchFolders({root.Path}, search);
     }
     TMemoLines work;
     run.Pass(
         [&work, &Run](const std::string& path, const std::optional<TVolumeId>& drive) {
+            if (Run.Unpatch)
+                return Run.DryRun ? PlanUnpatchPrefsLines(work, path, drive) : UnpatchPrefsLines(work, path, drive);
             return Run.DryRun ? PlanPrefsLines(work, path, drive) : PatchPrefsLines(work, path, drive);
         },
         [&Report](const TFileResult& result) { Report.Result(result); });
@@ -205,12 +236,12 @@ int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err)
 
 int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err, TzkFindFile& Finder)
 {
-    std::vector<std::string> folders;
-    if (!RealFolders(Run.Folders, folders, Err))
-        return esError;
+    std::vector<TRoot> roots;
+    if (const int status = RealRoots(Run.Folders, roots, Err); status != esDone)
+        return status;
     TBatchReport report(Run, Out, Err);
     try {
-        SearchAndPass(Run, Finder, folders, report);
+        SearchAndPass(Run, Finder, roots, report);
     } catch (const EReportNotWritten& e) {
         Err << ReportNotWrittenLine(e.Reason) << std::endl;
         return esError;

@@ -75,5 +75,12 @@ std::string JsonSummaryLine(const TJsonSummary& Summary)
     line += std::string("\"found\": ") + (Summary.Found ? "true" : "false") + ", \"folders\": [";
     for (size_t i = 0; i < Summary.Folders.size(); ++i)
         line += (i ? ", {" : "{") + JsonPathMembers(Summary.Folders[i]) + "}";
-    return line + "], \"status\": " + std::to_string(Summary.Status) + "}}";
+    line += "], \"status\": " + std::to_string(Summary.Status);
+    if (!Summary.Files.empty()) {
+        line += ", \"files\": [";
+        for (size_t i = 0; i < Summary.Files.size(); ++i)
+            line += (i ? ", {" : "{") + JsonPathMembers(Summary.Files[i]) + "}";
+        line += "]";
+    }
+    return line + "}}";
 }

@@ -23,7 +23,9 @@ struct TJsonSummary {
     bool Found = false;                               // whether Netscape was found at all
     std::vector<std::string> Folders;                 // the folders searched
     int Status = 0;                                   // the exit status
+    std::vector<std::string> Files;                   // the files given alone, in order
 };
 
-// {"summary": {...the counts..., "found": ..., "folders": [{"path": ...}, ...], "status": ...}}
+// {"summary": {...the counts..., "found": ..., "folders": [{"path": ...}, ...], "status": ...}}, with
+// "files": [{"path": ...}, ...] after the status when files were given alone.
 std::string JsonSummaryLine(const TJsonSummary& Summary);

@@ -30,6 +30,10 @@ std::string AlreadyLine(const std::string& Path);
 // A dry run says what a run would do; a run what it did not.
 std::string InUseLine(const std::string& Path, bool DryRun);
 std::string NotChangedLine(const std::string& Path, const std::string& Reason);
+// The way back (--unpatch). Reason, when not empty, says what was kept ("unpatched (REASON): PATH").
+std::string UnpatchLine(const std::string& Path, const std::string& Reason);
+std::string UnpatchedLine(const std::string& Path, const std::string& Reason);
+std::string NotPatchedLine(const std::string& Path, const std::string& Reason);
 // Message is the error's own text; the line gives it as the window's error report does.
 std::string ErrorLine(const std::string& Path, const std::string& Message);
 
@@ -37,4 +41,5 @@ std::string ErrorLine(const std::string& Path, const std::string& Message);
 std::string OtherDriveLine(const std::string& Folder);
 std::string UnreadableFolderLine(const std::string& Folder, const std::string& Reason);
 std::string NotAFolderLine(const std::string& Folder);
+std::string RefusedFileLine(const std::string& File, const std::string& Reason);
 std::string ReportNotWrittenLine(const std::string& Reason);

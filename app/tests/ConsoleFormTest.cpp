@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Statuses,
     ::testing::Values(StatusCase{"Version", {"--version"}, 0, "unblurbed 1.1\n", ""},
                       StatusCase{"BadOption", {"--lsit", "{M}"}, 2, "", "Unknown option 'lsit'."},
-                      StatusCase{"FoldersWithoutMode", {"{M}"}, 2, "", "folders are taken only with"},
+                      StatusCase{"FoldersWithoutMode", {"{M}"}, 2, "", "are taken only with"},
                       StatusCase{"NoSuchFolder", {"--list", "{missing}"}, 1, "", "not a folder that can be searched"},
                       StatusCase{"Quiet", {"--patch", "--quiet", "{M}"}, 0, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
