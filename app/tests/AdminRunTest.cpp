@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -357,6 +360,105 @@ TEST_F(PrivateTree, EveryFileChangedIsNamedInTheSystemLogAndADryRunLogsNothing)
                                                           WithRoot("unpatched: @/c/prefs.js", root)},
                     "unpatched lines: " + std::to_string(unpatched.size()));
         ::close(log);
+        return d;
+    });
+}
+
+// ---- a real Thunderbird reads the line, and after the way back its default ----
+
+// Thunderbird started headless on a profile of its own, stopped when this goes.
+class Thunderbird {
+public:
+    Thunderbird(const fs::path& profile, const fs::path& home)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::setenv("HOME", home.c_str(), 1);
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+                ::unsetenv(name);
+            ::execlp("thunderbird", "thunderbird", "--headless", "--no-remote", "--profile", profile.c_str(), nullptr);
+            ::_exit(127);
+        }
+    }
+    ~Thunderbird() { Stop(); }
+    Thunderbird(const Thunderbird&) = delete;
+    Thunderbird& operator=(const Thunderbird&) = delete;
+
+    // Asks it to end as a desktop's logout does, and waits until it has.
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits until the condition holds, at most a minute; says whether it came.
+bool Within(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (condition())
+            return true;
+        ::usleep(100'000);
+    }
+    return false;
+}
+
+bool ThunderbirdInstalled()
+{
+    return std::system("command -v thunderbird >/dev/null 2>&1") == 0;
+}
+
+// Thunderbird writes prefs.js anew from the preferences it holds, each with a value of the user's own:
+// after the patch it keeps the line (it read the setting as false), after the way back the setting is not
+// there (it holds its default). The stale version of the start page it meets each time makes sure that it
+// writes the file both times.
+TEST_F(PrivateTree, ThunderbirdReadsTheSettingAndAfterUnpatchItsDefault)
+{
+    if (!ThunderbirdInstalled())
+        GTEST_SKIP() << "thunderbird is not installed";
+    InTree([](const fs::path& root) {
+        privatemounts::MountTmpfs(root / "home", "size=256m");
+        const fs::path profile = root / "home" / "profile";
+        const fs::path prefs = profile / "prefs.js";
+        const std::string stale = "user_pref(\"mailnews.start_page_override.mstone\", \"0\");\n";
+        // Written by Thunderbird after it has read the file and set the start page's version to its own.
+        const auto rewritten = [&] {
+            const std::string text = ReadRaw(prefs);
+            return text.starts_with("// Mozilla User Preferences") &&
+                   text.find("\"mailnews.start_page_override.mstone\", \"0\"") == std::string::npos;
+        };
+        WriteRaw(prefs, stale);
+        std::string d = Differs(RunProgram({"--patch", prefs.string()}), 0, "patched: " + prefs.string() + "\n", "", "");
+        {
+            Thunderbird thunderbird(profile, root / "home");
+            d += Expect(Within(rewritten), "Thunderbird did not write prefs.js");
+            d += Expect(Within([&] { return fs::is_symlink(profile / "lock"); }), "Thunderbird took no lock");
+            d += Differs(RunProgram({"--list", "--unpatch", prefs.string()}), 3, "in use: " + prefs.string() + "\n",
+                         "", "");
+        }
+        d += Expect(ReadRaw(prefs).find("\n" + Line + "\n") != std::string::npos, "Thunderbird dropped the line");
+        d += Differs(RunProgram({"--unpatch", prefs.string()}), 0, "unpatched: " + prefs.string() + "\n", "", "");
+        std::string withStale = stale;
+        std::istringstream lines(ReadRaw(prefs));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("mailnews.start_page_override.mstone") == std::string::npos && !line.starts_with("//"))
+                withStale += line + "\n";
+        WriteRaw(prefs, withStale);
+        {
+            Thunderbird thunderbird(profile, root / "home");
+            d += Expect(Within(rewritten), "Thunderbird did not write prefs.js again");
+        }
+        const std::string after = ReadRaw(prefs);
+        d += Expect(after.find("mailnews.start_page.enabled") == std::string::npos, "the setting is back: " + after);
         return d;
     });
 }
