@@ -148,7 +148,8 @@ unsigned DriveTypeOfFolder(const std::string& folder)
     const TMountEntry* holder = nullptr;
     for (const TMountEntry& m : mounts) {
         const std::string& at = m.mountPoint;
-        const bool above = at == "/" || (folder.starts_with(at) && (folder.size() == at.size() || folder[at.size()] == '/'));
+        const bool above =
+            at == "/" || (folder.starts_with(at) && (folder.size() == at.size() || folder[at.size()] == '/'));
         if (above && (!holder || at.size() >= holder->mountPoint.size()))
             holder = &m;
     }

@@ -186,8 +186,7 @@ int RealRoots(const std::vector<std::string>& Arguments, std::vector<TRoot>& Rea
     return esDone;
 }
 
-void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<TRoot>& Roots,
-                   TBatchReport& Report)
+void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<TRoot>& Roots, TBatchReport& Report)
 {
     TStringList found;
     SetPrefsSearch(Finder);

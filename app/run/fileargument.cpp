@@ -36,7 +36,8 @@ bool Exists(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::symlink_status(std::u8string(path.begin(), path.end()), error).type() !=
-           std::filesystem::file_type::not_found && !error;
+               std::filesystem::file_type::not_found &&
+           !error;
 }
 
 bool OnLocalDrive(const std::string& folder)
@@ -63,7 +64,9 @@ TFileArgumentCheck CheckFileArgument(const std::string& Argument)
 {
     const size_t cut = Argument.find_last_of(Separators);
     const std::string name = cut == std::string::npos ? Argument : Argument.substr(cut + 1);
-    const std::string parent = cut == std::string::npos ? "." : cut == 0 ? Argument.substr(0, 1) : Argument.substr(0, cut);
+    const std::string parent = cut == std::string::npos ? "."
+                               : cut == 0               ? Argument.substr(0, 1)
+                                                        : Argument.substr(0, cut);
     if (!Exists(Argument))
         return {};
     if (!IsPrefsJsName(name))

@@ -20,10 +20,10 @@ enum : uint8_t {
     PrefsInUse = 3,             // a running browser holds its profile; the file was neither read nor written
     // What UnpatchPrefsLines did. "Kept" is a file that also holds the line inside other text of a line of
     // its own (a comment, more text after it): that line is the user's, left as it is, and reported.
-    PrefsUnpatched = 4,        // the line was taken out; the copy and then the file were written
-    PrefsNotPatched = 5,       // no line to take out; nothing was written
-    PrefsUnpatchedKept = 6,    // as PrefsUnpatched, the line inside other text kept
-    PrefsNotPatchedKept = 7,   // as PrefsNotPatched, the line inside other text kept
+    PrefsUnpatched = 4,       // the line was taken out; the copy and then the file were written
+    PrefsNotPatched = 5,      // no line to take out; nothing was written
+    PrefsUnpatchedKept = 6,   // as PrefsUnpatched, the line inside other text kept
+    PrefsNotPatchedKept = 7,  // as PrefsNotPatched, the line inside other text kept
 };
 
 // True when the text holds JavaScript program code: one of the words function, import, export, class,

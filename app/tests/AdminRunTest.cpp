@@ -137,16 +137,17 @@ protected:
 TEST_F(PrivateTree, UnpatchTakesOutTheLineAndItsDryRunWritesNothing)
 {
     InTree([](const fs::path& root) {
-        WriteRaw(root / "a" / "prefs.js", "a\n" + Line + "\nb\r\n");     // taken out, breaks as they were
-        WriteRaw(root / "b" / "prefs.js", "// " + Line + "\n");          // inside a comment: kept, reported
-        WriteRaw(root / "c" / "prefs.js", "user_pref(\"x\", 1);\n");     // nothing to take out
-        WriteRaw(root / "d" / "prefs.js", "export let y;\n" + Line);     // program code
-        WriteRaw(root / "e" / "prefs.js", Line + "\n");                  // in use
+        WriteRaw(root / "a" / "prefs.js", "a\n" + Line + "\nb\r\n");  // taken out, breaks as they were
+        WriteRaw(root / "b" / "prefs.js", "// " + Line + "\n");       // inside a comment: kept, reported
+        WriteRaw(root / "c" / "prefs.js", "user_pref(\"x\", 1);\n");  // nothing to take out
+        WriteRaw(root / "d" / "prefs.js", "export let y;\n" + Line);  // program code
+        WriteRaw(root / "e" / "prefs.js", Line + "\n");               // in use
         WriteRaw(root / "e" / ".parentlock", "");
         ProfileHolder browser((root / "e" / ".parentlock").string());
-        const std::string rest = "not patched (setting inside other text left as it is): @/b/prefs.js\n"
-                                 "not patched: @/c/prefs.js\n"
-                                 "not changed (not a preference file): @/d/prefs.js\n";
+        const std::string rest =
+            "not patched (setting inside other text left as it is): @/b/prefs.js\n"
+            "not patched: @/c/prefs.js\n"
+            "not changed (not a preference file): @/d/prefs.js\n";
         std::string d = Differs(RunProgram({"--list", "--unpatch", root.string()}), 3,
                                 "unpatch: @/a/prefs.js\n" + rest + "in use: @/e/prefs.js\n", "", root);
         d += Expect(!fs::exists(root / "a" / "prefs.js.bak"), "the dry run wrote a copy");
@@ -224,74 +225,73 @@ void Nothing(const fs::path&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileArgument,
-    ::testing::Values(
-        FileCase{"alone", Nothing, {"--list", "@/a/prefs.js"}, 0, "patch: @/a/prefs.js\n", ""},
-        FileCase{"anyLetterCase",
-                 [](const fs::path& r) { fs::rename(r / "a" / "prefs.js", r / "a" / "Prefs.JS"); },
-                 {"--patch", "@/a/Prefs.JS"},
-                 0,
-                 "patched: @/a/Prefs.JS\n",
-                 ""},
-        FileCase{"throughALinkedFolder",
-                 [](const fs::path& r) { fs::create_directory_symlink("a", r / "l"); },
-                 {"--list", "@/l/prefs.js"},
-                 0,
-                 "patch: @/a/prefs.js\n",
-                 ""},
-        FileCase{"amongFoldersOnce",
-                 Nothing,
-                 {"--list", "@/b", "@/a/prefs.js", "@/a"},
-                 0,
-                 "patch: @/b/prefs.js\npatch: @/a/prefs.js\n",
-                 ""},
-        FileCase{"unpatched",
-                 [](const fs::path& r) { WriteRaw(r / "a" / "prefs.js", "a\n" + Line + "\r\n"); },
-                 {"--unpatch", "@/a/prefs.js"},
-                 0,
-                 "unpatched: @/a/prefs.js\n",
-                 ""},
-        FileCase{"otherName",
-                 [](const fs::path& r) { WriteRaw(r / "a" / "prefs.js.bak", ""); },
-                 {"--patch", "@/a/prefs.js.bak"},
-                 2,
-                 "",
-                 "unblurbed: @/a/prefs.js.bak: refused: not a file named prefs.js\n"},
-        FileCase{"linkToAFile",
-                 [](const fs::path& r) {
-                     fs::create_directories(r / "l");
-                     fs::create_symlink("../a/prefs.js", r / "l" / "prefs.js");
-                 },
-                 {"--patch", "@/l/prefs.js"},
-                 2,
-                 "",
-                 "unblurbed: @/l/prefs.js: refused: not a regular file (a link is not followed)\n"},
-        FileCase{"fifo",
-                 [](const fs::path& r) {
-                     fs::create_directories(r / "f");
-                     ::mkfifo((r / "f" / "prefs.js").c_str(), 0644);
-                 },
-                 {"--list", "@/f/prefs.js"},
-                 2,
-                 "",
-                 "unblurbed: @/f/prefs.js: refused: not a regular file (a link is not followed)\n"},
-        FileCase{"readOnlyFile",
-                 [](const fs::path& r) { fs::permissions(r / "a" / "prefs.js", fs::perms::owner_read); },
-                 {"--patch", "@/a/prefs.js"},
-                 2,
-                 "",
-                 "unblurbed: @/a/prefs.js: refused: read-only, left alone as a search would leave it\n"},
-        FileCase{"readOnlyFileSystem",
-                 [](const fs::path& r) { privatemounts::BindMount(r / "a", r / "a", true); },
-                 {"--patch", "@/a/prefs.js"},
-                 2,
-                 "",
-                 "unblurbed: @/a/prefs.js: refused: on a read-only file system\n"},
-        FileCase{"missing",
-                 Nothing,
-                 {"--patch", "@/gone/prefs.js"},
-                 1,
-                 "",
-                 "unblurbed: @/gone/prefs.js: not a folder that can be searched\n"}),
+    ::testing::Values(FileCase{"alone", Nothing, {"--list", "@/a/prefs.js"}, 0, "patch: @/a/prefs.js\n", ""},
+                      FileCase{"anyLetterCase",
+                               [](const fs::path& r) { fs::rename(r / "a" / "prefs.js", r / "a" / "Prefs.JS"); },
+                               {"--patch", "@/a/Prefs.JS"},
+                               0,
+                               "patched: @/a/Prefs.JS\n",
+                               ""},
+                      FileCase{"throughALinkedFolder",
+                               [](const fs::path& r) { fs::create_directory_symlink("a", r / "l"); },
+                               {"--list", "@/l/prefs.js"},
+                               0,
+                               "patch: @/a/prefs.js\n",
+                               ""},
+                      FileCase{"amongFoldersOnce",
+                               Nothing,
+                               {"--list", "@/b", "@/a/prefs.js", "@/a"},
+                               0,
+                               "patch: @/b/prefs.js\npatch: @/a/prefs.js\n",
+                               ""},
+                      FileCase{"unpatched",
+                               [](const fs::path& r) { WriteRaw(r / "a" / "prefs.js", "a\n" + Line + "\r\n"); },
+                               {"--unpatch", "@/a/prefs.js"},
+                               0,
+                               "unpatched: @/a/prefs.js\n",
+                               ""},
+                      FileCase{"otherName",
+                               [](const fs::path& r) { WriteRaw(r / "a" / "prefs.js.bak", ""); },
+                               {"--patch", "@/a/prefs.js.bak"},
+                               2,
+                               "",
+                               "unblurbed: @/a/prefs.js.bak: refused: not a file named prefs.js\n"},
+                      FileCase{"linkToAFile",
+                               [](const fs::path& r) {
+                                   fs::create_directories(r / "l");
+                                   fs::create_symlink("../a/prefs.js", r / "l" / "prefs.js");
+                               },
+                               {"--patch", "@/l/prefs.js"},
+                               2,
+                               "",
+                               "unblurbed: @/l/prefs.js: refused: not a regular file (a link is not followed)\n"},
+                      FileCase{"fifo",
+                               [](const fs::path& r) {
+                                   fs::create_directories(r / "f");
+                                   ::mkfifo((r / "f" / "prefs.js").c_str(), 0644);
+                               },
+                               {"--list", "@/f/prefs.js"},
+                               2,
+                               "",
+                               "unblurbed: @/f/prefs.js: refused: not a regular file (a link is not followed)\n"},
+                      FileCase{"readOnlyFile",
+                               [](const fs::path& r) { fs::permissions(r / "a" / "prefs.js", fs::perms::owner_read); },
+                               {"--patch", "@/a/prefs.js"},
+                               2,
+                               "",
+                               "unblurbed: @/a/prefs.js: refused: read-only, left alone as a search would leave it\n"},
+                      FileCase{"readOnlyFileSystem",
+                               [](const fs::path& r) { privatemounts::BindMount(r / "a", r / "a", true); },
+                               {"--patch", "@/a/prefs.js"},
+                               2,
+                               "",
+                               "unblurbed: @/a/prefs.js: refused: on a read-only file system\n"},
+                      FileCase{"missing",
+                               Nothing,
+                               {"--patch", "@/gone/prefs.js"},
+                               1,
+                               "",
+                               "unblurbed: @/gone/prefs.js: not a folder that can be searched\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the system log ----
@@ -437,13 +437,14 @@ TEST_F(PrivateTree, ThunderbirdReadsTheSettingAndAfterUnpatchItsDefault)
                    text.find("\"mailnews.start_page_override.mstone\", \"0\"") == std::string::npos;
         };
         WriteRaw(prefs, stale);
-        std::string d = Differs(RunProgram({"--patch", prefs.string()}), 0, "patched: " + prefs.string() + "\n", "", "");
+        std::string d =
+            Differs(RunProgram({"--patch", prefs.string()}), 0, "patched: " + prefs.string() + "\n", "", "");
         {
             Thunderbird thunderbird(profile, root / "home");
             d += Expect(Within(rewritten), "Thunderbird did not write prefs.js");
             d += Expect(Within([&] { return fs::is_symlink(profile / "lock"); }), "Thunderbird took no lock");
-            d += Differs(RunProgram({"--list", "--unpatch", prefs.string()}), 3, "in use: " + prefs.string() + "\n",
-                         "", "");
+            d += Differs(RunProgram({"--list", "--unpatch", prefs.string()}), 3, "in use: " + prefs.string() + "\n", "",
+                         "");
         }
         d += Expect(ReadRaw(prefs).find("\n" + Line + "\n") != std::string::npos, "Thunderbird dropped the line");
         d += Differs(RunProgram({"--unpatch", prefs.string()}), 0, "unpatched: " + prefs.string() + "\n", "", "");

@@ -65,15 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Unpatch", {"--unpatch", "/srv/prefs.js"}, M::mdPatch, {"/srv/prefs.js"}, "", false, false, true},
         LineCase{"ListUnpatch", {"--unpatch", "--list", "--json"}, M::mdList, {}, "", true, false, true},
         LineCase{"UnpatchQuiet", {"-q", "--unpatch"}, M::mdPatch, {}, "", false, true, true},
-        LineCase{"PatchAndUnpatch", {"--patch", "--unpatch"}, M::mdError, {}, "--patch and --unpatch cannot be combined"},
-        LineCase{"JsonWithoutARun", {"--json"}, M::mdError, {}, "--json is taken only with --list, --patch or --unpatch"},
-        LineCase{"QuietWithoutARun", {"--quiet"}, M::mdError, {}, "--quiet is taken only with --list, --patch or --unpatch"},
+        LineCase{
+            "PatchAndUnpatch", {"--patch", "--unpatch"}, M::mdError, {}, "--patch and --unpatch cannot be combined"},
+        LineCase{
+            "JsonWithoutARun", {"--json"}, M::mdError, {}, "--json is taken only with --list, --patch or --unpatch"},
+        LineCase{
+            "QuietWithoutARun", {"--quiet"}, M::mdError, {}, "--quiet is taken only with --list, --patch or --unpatch"},
         LineCase{"JsonAndQuiet",
                  {"--patch", "--json", "-q"},
                  M::mdError,
                  {},
                  "--json and --quiet cannot be combined: the JSON report is what a script reads"},
-        LineCase{"FolderWithoutARun", {"C:\\"}, M::mdError, {}, "folders and files are taken only with --list, --patch or --unpatch"}),
+        LineCase{"FolderWithoutARun",
+                 {"C:\\"},
+                 M::mdError,
+                 {},
+                 "folders and files are taken only with --list, --patch or --unpatch"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The help names the program as given and every option; the entries are broken between words so that none

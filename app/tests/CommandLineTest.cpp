@@ -159,11 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "",
                      "unblurbed: /proc/self/status: refused: not a file named prefs.js\n"},
-        NoWindowCase{"folder_without_a_run",
-                     {"/tmp"},
-                     2,
-                     "",
-                     "unblurbed: folders and files are taken only with --list, --patch or --unpatch\nTry 'unblurbed --help'.\n"},
+        NoWindowCase{
+            "folder_without_a_run",
+            {"/tmp"},
+            2,
+            "",
+            "unblurbed: folders and files are taken only with --list, --patch or --unpatch\nTry 'unblurbed --help'.\n"},
         NoWindowCase{"json_without_a_run",
                      {"--json"},
                      2,
@@ -196,7 +197,8 @@ TEST(NoWindowTest, QtOptionsReachQt)
 {
     const Outcome o = RunProgram({"-platform", "offscreen", "/tmp"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_TRUE(o.err.ends_with("unblurbed: folders and files are taken only with --list, --patch or --unpatch\nTry 'unblurbed --help'.\n"))
+    EXPECT_TRUE(o.err.ends_with(
+        "unblurbed: folders and files are taken only with --list, --patch or --unpatch\nTry 'unblurbed --help'.\n"))
         << o.err;
 }
 
