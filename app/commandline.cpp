@@ -30,11 +30,12 @@ constexpr const char* HelpFoldersText =
 constexpr const char* HelpSystemLogText =
     "Every file a run changes (a dry run changes none) is also named in the system\n"
     "log (syslog on Linux, the Application event log on Windows), as \"unblurbed\".\n";
-constexpr const char* HelpExamples[] = {
-    "unblurbed --list /home                  what a run over /home would do",
-    "unblurbed --patch /home/ann/.netscape/prefs.js   patch that one file",
-    "unblurbed --list --unpatch /home        what taking the line out would do",
-    "unblurbed --unpatch --json /home        take it out, report as JSON lines",
+// Each example and what it does, the texts set in a column of their own.
+constexpr std::pair<const char*, const char*> HelpExamples[] = {
+    {"unblurbed --list /home", "what a run over /home would do"},
+    {"unblurbed --patch ~ann/.netscape/prefs.js", "patch that one file"},
+    {"unblurbed --list --unpatch /home", "what taking the line out would do"},
+    {"unblurbed --unpatch --json /home", "take it out, with a JSON report"},
 };
 // The exit status of --list (what a run would end with) and --patch.
 constexpr std::pair<const char*, const char*> HelpExitStatus[] = {
@@ -200,11 +201,14 @@ std::string HelpText(const std::string& Program)
         AppendEntry(help, names, option.Text);
     }
     help += "\nArguments:\n";
-    AppendEntry(help, "folders", HelpFoldersText);
+    AppendEntry(help, "FOLDER|FILE", HelpFoldersText);
     help += std::string("\n") + HelpSystemLogText;
     help += "\nExamples:\n";
-    for (const char* example : HelpExamples)
-        help += std::string("  ") + example + "\n";
+    for (const auto& [command, text] : HelpExamples) {
+        std::string line = std::string("  ") + command;
+        line.resize(45, ' ');
+        help += line + text + "\n";
+    }
     help += "\nExit status of --list (what a run would end with), --patch and --unpatch:\n";
     for (const auto& [status, text] : HelpExitStatus)
         AppendEntry(help, status, text);
