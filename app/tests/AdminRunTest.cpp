@@ -4,7 +4,9 @@
 #include "PrivateMounts.h"
 #include "ProfileHolder.h"
 #include "TestFiles.h"
+#include "Exceptions.h"
 #include "prefspatch.h"
+#include "prefsrun.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +361,36 @@ TEST_F(PrivateTree, EveryFileChangedIsNamedInTheSystemLogAndADryRunLogsNothing)
                                                           WithRoot("unpatched: @/b\\x1b[31m/prefs.js", root),
                                                           WithRoot("unpatched: @/c/prefs.js", root)},
                     "unpatched lines: " + std::to_string(unpatched.size()));
+        ::close(log);
+        return d;
+    });
+}
+
+// The window's run and the command line's share the pass that logs: each file changed by it, and only those.
+TEST_F(PrivateTree, ThePassBothFrontEndsShareLogsEachFileItChanged)
+{
+    InTree([](const fs::path& root) {
+        const int log = OwnSystemLog(root);
+        TStringList found;
+        for (const char* name : {"patched", "already", "unpatched", "inuse", "failed"})
+            found.Add((root / name / "prefs.js").string());
+        const auto outcome = [](const std::string& path, const std::optional<TVolumeId>&) -> uint8_t {
+            if (path.find("/failed/") != std::string::npos)
+                throw EFCreateError(path);
+            return path.find("/patched/") != std::string::npos     ? PrefsPatched
+                   : path.find("/already/") != std::string::npos   ? PrefsAlreadyUnblurbed
+                   : path.find("/unpatched/") != std::string::npos ? PrefsUnpatchedKept
+                                                                   : PrefsInUse;
+        };
+        std::string d;
+        TPrefsRun(found, true).Pass(outcome, [](const TFileResult&) {});
+        if (const auto lines = LoggedLines(log, d); !lines.empty())
+            d += "a dry run logged " + lines.front() + "; ";
+        TPrefsRun(found, false).Pass(outcome, [](const TFileResult&) {});
+        const std::vector<std::string> expected = {
+            WithRoot("patched: @/patched/prefs.js", root),
+            WithRoot("unpatched (setting inside other text left as it is): @/unpatched/prefs.js", root)};
+        d += Expect(LoggedLines(log, d) == expected, "not the lines of the files changed");
         ::close(log);
         return d;
     });
