@@ -64,9 +64,9 @@ TFileArgumentCheck CheckFileArgument(const std::string& Argument)
 {
     const size_t cut = Argument.find_last_of(Separators);
     const std::string name = cut == std::string::npos ? Argument : Argument.substr(cut + 1);
-    const std::string parent = cut == std::string::npos ? "."
-                               : cut == 0               ? Argument.substr(0, 1)
-                                                        : Argument.substr(0, cut);
+    std::string parent = cut == std::string::npos ? "." : cut == 0 ? Argument.substr(0, 1) : Argument.substr(0, cut);
+    if (parent.ends_with(':'))  // C:\prefs.js: the drive's root, not the folder current on C:
+        parent += Separator;
     if (!Exists(Argument))
         return {};
     if (!IsPrefsJsName(name))
