@@ -233,7 +233,7 @@ TEST_F(ConsoleForm, FileGivenAloneIsPatchedAndUnpatched)
     EXPECT_EQ(unpatch.status, 0u) << unpatch.err;
     EXPECT_EQ(unpatch.out, "unpatched: " + prefs + "\n");
     EXPECT_EQ(ReadBytes(prefs), Prefs);
-    EXPECT_EQ(ReadBytes(prefs + ".bak"), Prefs + "user_pref(\"mailnews.start_page.enabled\", false);\r\n");
+    EXPECT_EQ(ReadBytes(prefs + ".bak"), Prefs + Line + "\r\n");
     const Outcome refused = RunConsoleProgram({"--list", prefs + ".bak"});
     EXPECT_EQ(refused.status, 2u);
     EXPECT_NE(refused.err.find("refused: not a file named prefs.js"), std::string::npos) << refused.err;
