@@ -6,13 +6,16 @@
 #include <iostream>
 #include <string_view>
 
-const THelpOption HelpOptions[6] = {
+const THelpOption HelpOptions[7] = {
     {"h", "help", "Show this help and exit."},
     {"v", "version", "Show the program's name and version and exit."},
     {nullptr, "list", "Dry run: print what a run would do with every file found; write nothing."},
     {nullptr, "patch", "Run without a window: patch every file found, one report line each."},
-    {nullptr, "json", "With --list or --patch: report one JSON object per file found and a summary line."},
-    {"q", "quiet", "With --list or --patch: print nothing but errors."},
+    {nullptr, "unpatch",
+     "Run without a window: take the line --patch adds out of every file found, one report line each; with "
+     "--list, its dry run."},
+    {nullptr, "json", "With --list, --patch or --unpatch: report one JSON object per file found and a summary line."},
+    {"q", "quiet", "With --list, --patch or --unpatch: print nothing but errors."},
 };
 
 namespace {
@@ -21,7 +24,19 @@ constexpr const char* HelpDescription =
     "Switches off the advertising start page of Netscape's mail window in every\n"
     "prefs.js on the fixed drives (or in the given folders). Without options it\n"
     "opens its window.";
-constexpr const char* HelpFoldersText = "With --list or --patch: search these folders instead of the drives.";
+constexpr const char* HelpFoldersText =
+    "With --list, --patch or --unpatch: search these folders instead of the drives; a file named prefs.js is "
+    "handled alone.";
+constexpr const char* HelpSystemLogText =
+    "Every file a run changes (a dry run changes none) is also named in the system\n"
+    "log (syslog on Linux, the Application event log on Windows), as \"unblurbed\".\n";
+// Each example and what it does, the texts set in a column of their own.
+constexpr std::pair<const char*, const char*> HelpExamples[] = {
+    {"unblurbed --list /home", "what a run over /home would do"},
+    {"unblurbed --patch ~ann/.netscape/prefs.js", "patch that one file"},
+    {"unblurbed --list --unpatch /home", "what taking the line out would do"},
+    {"unblurbed --unpatch --json /home", "take it out, with a JSON report"},
+};
 // The exit status of --list (what a run would end with) and --patch.
 constexpr std::pair<const char*, const char*> HelpExitStatus[] = {
     {"0", "Every file found is unblurbed, or there was nothing to do."},
@@ -32,7 +47,7 @@ constexpr std::pair<const char*, const char*> HelpExitStatus[] = {
     {"3", "The only thing left undone is a profile in use: close Netscape and run again later."},
 };
 
-enum TOption { opHelp, opVersion, opList, opPatch, opJson, opQuiet, opCount };
+enum TOption { opHelp, opVersion, opList, opPatch, opUnpatch, opJson, opQuiet, opCount };
 
 // The option an argument names ("--list", "-q"), or opCount for one not known.
 int OptionOf(std::string_view argument)
@@ -103,17 +118,19 @@ TReading Read(const std::vector<std::string>& Arguments)
 // What a command line of known options cannot ask for at once; empty when it asks for something sound.
 std::string ConflictOf(const TReading& r)
 {
-    const bool run = r.set[opList] || r.set[opPatch];
+    const bool run = r.set[opList] || r.set[opPatch] || r.set[opUnpatch];
     if (r.set[opList] && r.set[opPatch])
         return "--list and --patch cannot be combined";
+    if (r.set[opPatch] && r.set[opUnpatch])
+        return "--patch and --unpatch cannot be combined";
     if (!run && r.set[opJson])
-        return "--json is taken only with --list or --patch";
+        return "--json is taken only with --list, --patch or --unpatch";
     if (!run && r.set[opQuiet])
-        return "--quiet is taken only with --list or --patch";
+        return "--quiet is taken only with --list, --patch or --unpatch";
     if (r.set[opJson] && r.set[opQuiet])
         return "--json and --quiet cannot be combined: the JSON report is what a script reads";
     if (!run && !r.folders.empty())
-        return "folders are taken only with --list or --patch";
+        return "folders and files are taken only with --list, --patch or --unpatch";
     return {};
 }
 
@@ -166,8 +183,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
         result.Error = std::move(error);
         return result;
     }
-    if (r.set[opList] || r.set[opPatch])
+    if (r.set[opList] || r.set[opPatch] || r.set[opUnpatch])
         result.Mode = r.set[opList] ? TCommandLine::mdList : TCommandLine::mdPatch;
+    result.Unpatch = r.set[opUnpatch];
     result.Folders = r.folders;
     result.Json = r.set[opJson];
     result.Quiet = r.set[opQuiet];
@@ -176,15 +194,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
 
 std::string HelpText(const std::string& Program)
 {
-    std::string help = "Usage: " + Program + " [options] [FOLDER...]\n" + HelpDescription + "\n\nOptions:\n";
+    std::string help = "Usage: " + Program + " [options] [FOLDER|FILE...]\n" + HelpDescription + "\n\nOptions:\n";
     for (const THelpOption& option : HelpOptions) {
         const std::string names =
             option.Short ? std::string("-") + option.Short + ", --" + option.Long : std::string("--") + option.Long;
         AppendEntry(help, names, option.Text);
     }
     help += "\nArguments:\n";
-    AppendEntry(help, "folders", HelpFoldersText);
-    help += "\nExit status of --list (what a run would end with) and --patch:\n";
+    AppendEntry(help, "FOLDER|FILE", HelpFoldersText);
+    help += std::string("\n") + HelpSystemLogText;
+    help += "\nExamples:\n";
+    for (const auto& [command, text] : HelpExamples) {
+        std::string line = std::string("  ") + command;
+        line.resize(45, ' ');
+        help += line + text + "\n";
+    }
+    help += "\nExit status of --list (what a run would end with), --patch and --unpatch:\n";
     for (const auto& [status, text] : HelpExitStatus)
         AppendEntry(help, status, text);
     return help;

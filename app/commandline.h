@@ -8,7 +8,8 @@
 // What the command line asks for.
 struct TCommandLine {
     enum TMode { mdWindow, mdHelp, mdVersion, mdList, mdPatch, mdError } Mode = mdWindow;
-    std::vector<std::string> Folders;  // for mdList and mdPatch, byte for byte as given
+    std::vector<std::string> Folders;  // for mdList and mdPatch: folders or files, byte for byte as given
+    bool Unpatch = false;              // --unpatch: the run (mdPatch) or dry run (mdList) takes the line out
     bool Json = false;                 // --json: the report as JSON lines
     bool Quiet = false;                // --quiet: nothing but errors
     std::string Error;                 // for mdError: one line saying what was not understood
@@ -29,7 +30,7 @@ struct THelpOption {
     const char* Long;
     const char* Text;
 };
-extern const THelpOption HelpOptions[6];
+extern const THelpOption HelpOptions[7];
 
 // Writes the line for a command line not understood to standard error; returns the exit status, 2.
 int ReportNotUnderstood(const std::string& Error);

@@ -45,6 +45,9 @@ void ShowFileResult(const TFileResult& Result)
     case rkNotPreferences:  // another program's prefs.js: it was never Netscape's, and gets no box
     case rkPatch:           // a dry run's answer; the window's run patches
     case rkReadOnly:        // never handed to the pass: counted in the box after it
+    case rkUnpatch:         // the way back is the command line's alone
+    case rkUnpatched:
+    case rkNotPatched:
         return;
     case rkFailed:
         if (Printable(Result.Reason) != Result.Reason)

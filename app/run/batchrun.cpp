@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "FindFile.h"
 #include "Folders.h"
+#include "fileargument.h"
 #include "jsonreport.h"
 #include "prefspatch.h"
 #include "prefsrun.h"
@@ -47,6 +48,12 @@ TReportOf ReportOf(const TFileResult& r, bool DryRun)
         return {"failed", ErrorLine(r.Path, r.Reason), esError};
     case rkReadOnly:  // how some administrators lock a profile: a note, not an error
         return {"read-only", ReadOnlyLine(r.Path), esDone};
+    case rkUnpatch:
+        return {"unpatch", UnpatchLine(r.Path, r.Reason), esDone};
+    case rkUnpatched:
+        return {"unpatched", UnpatchedLine(r.Path, r.Reason), esDone};
+    case rkNotPatched:
+        return {"not-patched", NotPatchedLine(r.Path, r.Reason), esDone};
     }
     throw std::logic_error("a result of no known kind");
 }
@@ -146,15 +153,22 @@ private:
 
     void Count(const char* Name)
     {
-        for (auto& [name, count] : counts_)
-            if (name == Name)
-                ++count;
+        for (auto* counts : {&counts_, &unpatchCounts_})
+            for (auto& [name, count] : *counts)
+                if (name == Name)
+                    ++count;
     }
 
     TJsonSummary SummaryOf(const TPrefsRun& Run) const
     {
-        TJsonSummary summary{counts_, Run.NetscapeFound() || Run.ReadOnly() > 0, Run.Roots(), status_,
-                             stoppedBy_ != 0 ? TStopSignals::NameOf(stoppedBy_) : ""};
+        TJsonSummary summary{counts_,
+                             Run.NetscapeFound() || Run.ReadOnly() > 0,
+                             Run.Roots(),
+                             status_,
+                             stoppedBy_ != 0 ? TStopSignals::NameOf(stoppedBy_) : "",
+                             Run.Files()};
+        if (run_.Unpatch)  // the way back's own counts, after those every summary has
+            summary.Counts.insert(summary.Counts.end(), unpatchCounts_.begin(), unpatchCounts_.end());
         summary.Counts.emplace_back("not-reached", Run.NotReached());
         summary.Counts.emplace_back("unreadable-folders", unreadableFolders_);
         return summary;
@@ -165,28 +179,42 @@ private:
     std::ostream& err_;
     std::vector<std::pair<std::string, int>> counts_{{"patch", 0},       {"patched", 0}, {"already", 0},  {"in-use", 0},
                                                      {"not-changed", 0}, {"failed", 0},  {"read-only", 0}};
+    std::vector<std::pair<std::string, int>> unpatchCounts_{{"unpatch", 0}, {"unpatched", 0}, {"not-patched", 0}};
     int unreadableFolders_ = 0;
     int stoppedBy_ = 0;  // the signal that stopped the run, or 0
     int status_ = esDone;
 };
 
-// Each folder argument made real once, at the start: a link to a folder (/home -> var/home) is followed
-// here, and below it the walk follows none.
-bool RealFolders(const std::vector<std::string>& Folders, std::vector<std::string>& Real, std::ostream& Err)
+// One argument made real: a folder to search, or a prefs.js to handle alone.
+struct TRoot {
+    std::string Path;
+    std::optional<TFileArgument> File;
+};
+
+// Each argument made real once, at the start: a link to a folder (/home -> var/home) is followed here, and
+// below it the walk follows none. Returns the exit status of a command line that cannot be run, else 0.
+int RealRoots(const std::vector<std::string>& Arguments, std::vector<TRoot>& Real, std::ostream& Err)
 {
-    for (const std::string& folder : Folders) {
-        const std::optional<std::string> real = RealFolder(folder);
-        if (!real) {
-            Err << NotAFolderLine(folder) << std::endl;
-            return false;
+    for (const std::string& argument : Arguments) {
+        if (const std::optional<std::string> folder = RealFolder(argument)) {
+            Real.push_back({*folder, std::nullopt});
+            continue;
         }
-        Real.push_back(*real);
+        const TFileArgumentCheck check = CheckFileArgument(argument);
+        if (!check.Refusal.empty()) {
+            Err << RefusedFileLine(argument, check.Refusal) << std::endl;
+            return esRefusedFile;
+        }
+        if (!check.File) {
+            Err << NotAFolderLine(argument) << std::endl;
+            return esError;
+        }
+        Real.push_back({check.File->Path, check.File});
     }
-    return true;
+    return esDone;
 }
 
-void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<std::string>& Folders,
-                   TBatchReport& Report)
+void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<TRoot>& Roots, TBatchReport& Report)
 {
     TStringList found;
     SetPrefsSearch(Finder);
@@ -213,17 +241,23 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
         Finder.Directory = root;
         Finder.Execute();
     };
-    if (Folders.empty()) {
+    if (Roots.empty()) {
         run.SearchFixedDrives([&](const std::string& root) {
             Report.Searching(root);
             search(root);
         });
-    } else {
-        run.SearchFolders(Folders, search);
+    }
+    for (const TRoot& root : Roots) {
+        if (root.File)
+            run.SearchFile(root.File->Path, root.File->Folder, [&found](const std::string& file) { found.Add(file); });
+        else
+            run.SearchFolders({root.Path}, search);
     }
     TMemoLines work;
     run.Pass(
         [&work, &Run, &Report](const std::string& path, const std::optional<TVolumeId>& drive) {
+            if (Run.Unpatch)
+                return Run.DryRun ? PlanUnpatchPrefsLines(work, path, drive) : UnpatchPrefsLines(work, path, drive);
             return Run.DryRun ? PlanPrefsLines(work, path, drive)
                               : PatchPrefsLines(work, path, drive,
                                                 [&Report](const std::string& p) { Report.LeftoverRemoved(p); });
@@ -242,13 +276,13 @@ int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err)
 
 int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err, TzkFindFile& Finder)
 {
-    std::vector<std::string> folders;
-    if (!RealFolders(Run.Folders, folders, Err))
-        return esError;
+    std::vector<TRoot> roots;
+    if (const int status = RealRoots(Run.Folders, roots, Err); status != esDone)
+        return status;
     TBatchReport report(Run, Out, Err);
     const TStopSignals stopSignals;
     try {
-        SearchAndPass(Run, Finder, folders, report);
+        SearchAndPass(Run, Finder, roots, report);
     } catch (const EReportNotWritten& e) {
         Err << ReportNotWrittenLine(e.Reason) << std::endl;
         TStopSignals::Done();

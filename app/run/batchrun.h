@@ -11,13 +11,15 @@ struct TBatchRun {
     bool DryRun = false;               // --list: decide every file, write nothing
     bool Json = false;                 // --json: one JSON object per file and a summary (docs/json-output.md)
     bool Quiet = false;                // --quiet: nothing but errors
-    std::vector<std::string> Folders;  // searched instead of the fixed drives when given
+    std::vector<std::string> Folders;  // searched instead of the fixed drives when given (or a prefs.js alone)
+    bool Unpatch = false;              // --unpatch: take the line out instead of adding it
 };
 
 // The exit status of a run without a window (a wrong command line, 2, is the start-up's).
 enum : int {
     esDone = 0,          // every file found is unblurbed, or there was nothing to do
     esError = 1,         // a file not changed or not read, a folder not searched, a report not written
+    esRefusedFile = 2,   // a file given that is not one to patch: a wrong command line
     esProfileInUse = 3,  // the only thing left undone is a profile in use: come back later
 };
 

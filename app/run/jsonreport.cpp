@@ -78,5 +78,12 @@ std::string JsonSummaryLine(const TJsonSummary& Summary)
     line += "], ";
     if (!Summary.StoppedBy.empty())
         line += "\"stopped\": " + JsonString(Summary.StoppedBy) + ", ";
-    return line + "\"status\": " + std::to_string(Summary.Status) + "}}";
+    line += "\"status\": " + std::to_string(Summary.Status);
+    if (!Summary.Files.empty()) {
+        line += ", \"files\": [";
+        for (size_t i = 0; i < Summary.Files.size(); ++i)
+            line += (i ? ", {" : "{") + JsonPathMembers(Summary.Files[i]) + "}";
+        line += "]";
+    }
+    return line + "}}";
 }

@@ -24,8 +24,10 @@ struct TJsonSummary {
     std::vector<std::string> Folders;                 // the folders searched
     int Status = 0;                                   // the exit status
     std::string StoppedBy;                            // the signal that stopped the run, or empty
+    std::vector<std::string> Files;                   // the files given alone, in order
 };
 
 // {"summary": {...the counts..., "found": ..., "folders": [{"path": ...}, ...], "status": ...}}, with
-// "stopped": the signal's name before "status" when a signal stopped the run.
+// "stopped": the signal's name before "status" when a signal stopped the run, and "files": [{"path": ...},
+// ...] after the status when files were given alone.
 std::string JsonSummaryLine(const TJsonSummary& Summary);

@@ -130,9 +130,10 @@ void RequireReplaceable(const TFileSpot& Spot, const TReadFile& File)
         throw EFCreateError(Spot.Path + ".bak");
 }
 
-TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
+// Opens the file's folder and then the file, unless a running browser holds the profile (d.Result is then
+// PrefsInUse and the file is not open).
+void OpenUnlessInUse(TPrefsDecision& d, const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
-    TPrefsDecision d;
     // The folder is opened once, without following a link: the file is read from it and the copy and the
     // file are replaced in it, so a name or folder swapped after the search never leads anywhere else.
     d.Spot = LocateFile(Path);
@@ -143,10 +144,18 @@ TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path, const
     // the file when it exits.
     if (folderOpen && ProfileInUse(d.Spot.Folder->Native())) {
         d.Result = PrefsInUse;
-        return d;
+        return;
     }
     d.File.emplace(OpenForReading(d.Spot));
     RequireDrive(d.File->Handle, Drive);
+}
+
+TPrefsDecision DecidePrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
+{
+    TPrefsDecision d;
+    OpenUnlessInUse(d, Path, Drive);
+    if (d.Result == PrefsInUse)
+        return d;
     // The text of the file before is let go first, so that only one file's text is held at a time.
     Work.Clear();
     Work.LoadFrom(*d.File, Path);
@@ -211,4 +220,86 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::op
 uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
     return WithRereads([&] { return DecidePrefsLines(Work, Path, Drive).Result; });
+}
+
+TUnpatchedText WithoutStartPageOffLine(std::string_view Text)
+{
+    TUnpatchedText result;
+    result.Text.reserve(Text.size());
+    size_t start = 0;
+    while (start < Text.size()) {
+        const size_t found = Text.find_first_of("\r\n", start);
+        const size_t end = found == std::string_view::npos ? Text.size() : found;
+        size_t next = end;
+        if (next < Text.size())
+            next += Text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        const std::string_view line = Text.substr(start, end - start);
+        if (line == StartPageOffLine) {
+            ++result.Removed;
+        } else {
+            if (line.find(StartPageOffLine) != std::string_view::npos)
+                ++result.Kept;
+            result.Text.append(Text.substr(start, next - start));
+        }
+        start = next;
+    }
+    return result;
+}
+
+namespace {
+
+// What an unpatch would do, by reading alone: Edit holds the text to write when there is a line to take out.
+struct TUnpatchDecision {
+    TPrefsDecision File;
+    TUnpatchedText Edit;
+};
+
+TUnpatchDecision DecideUnpatch(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
+{
+    TUnpatchDecision u;
+    TPrefsDecision& d = u.File;
+    OpenUnlessInUse(d, Path, Drive);
+    if (d.Result == PrefsInUse)
+        return u;
+    // The bytes as they are, line breaks unchanged: the copy gets them all, the file all but the line.
+    Work.Clear();
+    Work.SetText(ReadAll(*d.File, Path, Work.Capacity()));
+    if (!StillTheFileRead(*d.File))
+        throw EChangedWhileRead();
+    u.Edit = WithoutStartPageOffLine(Work.Text());
+    const bool kept = u.Edit.Kept > 0;
+    if (u.Edit.Removed == 0) {
+        d.Result = kept ? PrefsNotPatchedKept : PrefsNotPatched;
+    } else if (HoldsProgramCode(Work.Text())) {
+        d.Result = PrefsNotPreferences;
+    } else {
+        RequireReplaceable(d.Spot, *d.File);
+        d.Result = kept ? PrefsUnpatchedKept : PrefsUnpatched;
+    }
+    return u;
+}
+
+uint8_t UnpatchOnce(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
+{
+    const TUnpatchDecision u = DecideUnpatch(Work, Path, Drive);
+    const TPrefsDecision& d = u.File;
+    if (d.Result != PrefsUnpatched && d.Result != PrefsUnpatchedKept)
+        return d.Result;
+    Work.SaveTo(d.Spot.WithSuffix(".bak"), &*d.File);
+    Work.SetText(u.Edit.Text);
+    Work.SaveTo(d.Spot, &*d.File);
+    return d.Result;
+}
+
+}  // namespace
+
+// A file changed while it is read is read again, as for the patch.
+uint8_t UnpatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
+{
+    return WithRereads([&] { return UnpatchOnce(Work, Path, Drive); });
+}
+
+uint8_t PlanUnpatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive)
+{
+    return WithRereads([&] { return DecideUnpatch(Work, Path, Drive).File.Result; });
 }

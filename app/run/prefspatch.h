@@ -19,6 +19,12 @@ enum : uint8_t {
     PrefsPatched = 1,           // the line was appended; the copy and then the file were written
     PrefsNotPreferences = 2,    // the file holds program code, not preferences; nothing was written
     PrefsInUse = 3,             // a running browser holds its profile; the file was neither read nor written
+    // What UnpatchPrefsLines did. "Kept" is a file that also holds the line inside other text of a line of
+    // its own (a comment, more text after it): that line is the user's, left as it is, and reported.
+    PrefsUnpatched = 4,       // the line was taken out; the copy and then the file were written
+    PrefsNotPatched = 5,      // no line to take out; nothing was written
+    PrefsUnpatchedKept = 6,   // as PrefsUnpatched, the line inside other text kept
+    PrefsNotPatchedKept = 7,  // as PrefsNotPatched, the line inside other text kept
 };
 
 // True when the text holds JavaScript program code: one of the words function, import, export, class,
@@ -52,3 +58,22 @@ uint8_t PatchPrefsLines(TMemoLines& Work, const std::string& Path, const std::op
 // folder and file and the same decisions: raises what the patch would raise before its first write (the
 // errors of a write itself, such as a full disk, cannot be known), else returns its result.
 uint8_t PlanPrefsLines(TMemoLines& Work, const std::string& Path, const std::optional<TVolumeId>& Drive = std::nullopt);
+
+// The text without every line that is exactly StartPageOffLine, each taken out with its own line break
+// (CR LF, CR or LF, whichever it has; the last line may have none). Every other byte stays as it is: no
+// line break is changed. Kept counts the lines that hold the line inside other text, which stay.
+struct TUnpatchedText {
+    std::string Text;
+    int Removed = 0;
+    int Kept = 0;
+};
+TUnpatchedText WithoutStartPageOffLine(std::string_view Text);
+
+// The way back from PatchPrefsLines: takes out of the file every line that is exactly StartPageOffLine,
+// the file's bytes otherwise kept (Work holds them as read, line breaks unchanged), with the same checks,
+// the same copy written first (Path + ".bak", holding the file's text before) and the same errors.
+uint8_t UnpatchPrefsLines(TMemoLines& Work, const std::string& Path,
+                          const std::optional<TVolumeId>& Drive = std::nullopt);
+// What UnpatchPrefsLines would do, found out without writing anything (as PlanPrefsLines).
+uint8_t PlanUnpatchPrefsLines(TMemoLines& Work, const std::string& Path,
+                              const std::optional<TVolumeId>& Drive = std::nullopt);

@@ -3,6 +3,8 @@
 #include "Drives.h"
 #include "Exceptions.h"
 #include "prefspatch.h"
+#include "runtexts.h"
+#include "SystemLog.h"
 
 #include <stdexcept>
 
@@ -29,6 +31,15 @@ void TPrefsRun::SearchFolders(const std::vector<std::string>& Folders, const TRo
     eachFileOnce_ = true;
     for (const std::string& folder : Folders)
         Search(folder, SearchRoot);
+}
+
+void TPrefsRun::SearchFile(const std::string& File, const std::string& Folder, const TRootSearch& AddFile)
+{
+    eachFileOnce_ = true;
+    files_.push_back(File);
+    const std::optional<TVolumeId> drive = VolumeOfFolder(Folder);
+    AddFile(File);
+    spans_.push_back({found_.Count(), drive});
 }
 
 // The drive is taken as the search begins, so that a file found below the root is held to the drive the
@@ -75,6 +86,7 @@ void TPrefsRun::Pass(const TFileHandler& HandleFile, const TResultHandler& OnRes
             continue;
         const TFileResult result = Handle(HandleFile, path, DriveOf(i));
         netscapeFound_ = netscapeFound_ || result.Kind != rkNotPreferences;
+        LogChange(result);
         OnResult(result);
         if (result.Kind == rkFailed && !dryRun_ && afterFailure_ == afStop) {
             ++i;
@@ -86,12 +98,23 @@ void TPrefsRun::Pass(const TFileHandler& HandleFile, const TResultHandler& OnRes
         notReached_ += FirstMeeting(found_.Strings(i), met) ? 1 : 0;
 }
 
+// Every file a run changed is named in the system log, as its report line names it; a dry run changes none.
+void TPrefsRun::LogChange(const TFileResult& Result)
+{
+    if (Result.Kind == rkPatched)
+        WriteSystemLog(PatchedLine(Result.Path));
+    else if (Result.Kind == rkUnpatched)
+        WriteSystemLog(UnpatchedLine(Result.Path, Result.Reason));
+}
+
 TFileResult TPrefsRun::Handle(const TFileHandler& HandleFile, const std::string& Path,
                               const std::optional<TVolumeId>& Drive) const
 {
     try {
-        const TResultKind kind = KindOf(HandleFile(Path, Drive));
-        return {kind, Path, kind == rkNotPreferences ? NotPreferencesReason : "", nullptr};
+        const uint8_t outcome = HandleFile(Path, Drive);
+        const TResultKind kind = KindOf(outcome);
+        const bool kept = outcome == PrefsUnpatchedKept || outcome == PrefsNotPatchedKept;
+        return {kind, Path, kind == rkNotPreferences ? NotPreferencesReason : kept ? SettingKeptReason : "", nullptr};
     } catch (const ECannotChange& e) {
         return {rkNotChanged, Path, e.Message, nullptr};
     } catch (const std::exception& e) {
@@ -110,6 +133,12 @@ TResultKind TPrefsRun::KindOf(uint8_t Outcome) const
         return rkNotPreferences;
     case PrefsInUse:
         return rkInUse;
+    case PrefsUnpatched:
+    case PrefsUnpatchedKept:
+        return dryRun_ ? rkUnpatch : rkUnpatched;
+    case PrefsNotPatched:
+    case PrefsNotPatchedKept:
+        return rkNotPatched;
     default:
         throw std::logic_error("unknown outcome " + std::to_string(Outcome) + " of a patch");
     }

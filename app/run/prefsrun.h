@@ -28,6 +28,10 @@ enum TResultKind {
     rkNotChanged,      // left as it is for a reason that is no fault of the run (Reason)
     rkFailed,          // an error (Reason is its text); the window's run stops after it (TAfterFailure)
     rkReadOnly,        // found, but read-only for this user: left out by the search, never handed to the pass
+    // The way back (--unpatch); a line holding the setting inside other text is kept, and Reason says so.
+    rkUnpatch,     // dry run: a run would take the line out
+    rkUnpatched,   // the line was taken out; the copy and then the file were written
+    rkNotPatched,  // no line to take out; the file was only read
 };
 
 // What a run does after a file that failed. The window stops there: its user sits at the desktop, sees the
@@ -44,6 +48,8 @@ struct TFileResult {
 
 // The reason a file of program code is left alone, as the reports name it.
 inline constexpr const char* NotPreferencesReason = "not a preference file";
+// The reason given with an unpatch's result when a line holding the setting inside other text was kept.
+inline constexpr const char* SettingKeptReason = "setting inside other text left as it is";
 
 // The search every run makes: files named prefs.js, hidden and system files included, read-only ones left
 // out, in the folder and all its subfolders.
@@ -71,13 +77,17 @@ public:
     // notes the drive of each root and which of the found files came from it.
     void SearchFixedDrives(const TRootSearch& SearchRoot);
     void SearchFolders(const std::vector<std::string>& Folders, const TRootSearch& SearchRoot);
+    // A file given instead of a folder (a real path, checked already): AddFile puts it in the found-file
+    // list, and it is held to the drive of its folder as a file found there is.
+    void SearchFile(const std::string& File, const std::string& Folder, const TRootSearch& AddFile);
 
     // The pass: every file found, in list order. After a search of folders given by the user, each file is
     // handled once, however the folders overlap (a folder reached twice is one folder); the found-file list
     // of the fixed drives is taken line by line, so a file that two drives reach is reported a second time
-    // as already unblurbed. OnResult gets each result before the next file is touched. In a run that stops
-    // at a failure (afStop), a failed file ends the pass; the files after it are left untouched. An error
-    // that OnResult raises passes out and ends the pass as well.
+    // as already unblurbed. Each file changed is named in the system log (SystemLog.h). OnResult gets each
+    // result before the next file is touched. In a run that stops at a failure (afStop), a failed file ends
+    // the pass; the files after it are left untouched. An error that OnResult raises passes out and ends the
+    // pass as well.
     void Pass(const TFileHandler& HandleFile, const TResultHandler& OnResult);
 
     // What the search left out, as its finder's events tell: a folder it could not search (unreadable,
@@ -94,6 +104,8 @@ public:
     int NotReached() const { return notReached_; }
     // The roots searched, in order.
     const std::vector<std::string>& Roots() const { return roots_; }
+    // The files given, in order.
+    const std::vector<std::string>& Files() const { return files_; }
 
 private:
     // The files that the search of one root added to the found-file list end before End.
@@ -109,6 +121,7 @@ private:
     TFileResult Handle(const TFileHandler& HandleFile, const std::string& Path,
                        const std::optional<TVolumeId>& Drive) const;
     TResultKind KindOf(uint8_t Outcome) const;
+    static void LogChange(const TFileResult& Result);
 
     const TStrings& found_;
     bool dryRun_;
@@ -116,6 +129,7 @@ private:
     std::function<bool()> stop_;
     std::vector<TRootSpan> spans_;
     std::vector<std::string> roots_;
+    std::vector<std::string> files_;
     bool eachFileOnce_ = false;  // the roots were folders given by the user, which may overlap
     bool netscapeFound_ = false;
     int notReached_ = 0;

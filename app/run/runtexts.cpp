@@ -139,6 +139,30 @@ std::string ReadOnlyLine(const std::string& Path)
     return FileText("read-only, left alone: ", Path, "");
 }
 
+namespace {
+
+std::string ResultLine(const char* Result, const std::string& Path, const std::string& Reason)
+{
+    return std::string(Result) + (Reason.empty() ? "" : " (" + Printable(Reason) + ")") + ": " + Printable(Path);
+}
+
+}  // namespace
+
+std::string UnpatchLine(const std::string& Path, const std::string& Reason)
+{
+    return ResultLine("unpatch", Path, Reason);
+}
+
+std::string UnpatchedLine(const std::string& Path, const std::string& Reason)
+{
+    return ResultLine("unpatched", Path, Reason);
+}
+
+std::string NotPatchedLine(const std::string& Path, const std::string& Reason)
+{
+    return ResultLine("not patched", Path, Reason);
+}
+
 std::string ErrorLine(const std::string& Path, const std::string& Message)
 {
     return FileText("error: ", Path, ": ") + Printable(ErrorReportText(Message));
@@ -162,6 +186,11 @@ std::string NotSearchedLine(const std::string& Path, const std::string& Reason)
 std::string NotAFolderLine(const std::string& Folder)
 {
     return FileText("unblurbed: ", Folder, ": not a folder that can be searched");
+}
+
+std::string RefusedFileLine(const std::string& File, const std::string& Reason)
+{
+    return FileText("unblurbed: ", File, ": refused: ") + Printable(Reason);
 }
 
 std::string ReportNotWrittenLine(const std::string& Reason)

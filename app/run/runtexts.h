@@ -36,6 +36,10 @@ std::string AlreadyLine(const std::string& Path);
 std::string InUseLine(const std::string& Path, bool DryRun);
 std::string NotChangedLine(const std::string& Path, const std::string& Reason);
 std::string ReadOnlyLine(const std::string& Path);
+// The way back (--unpatch). Reason, when not empty, says what was kept ("unpatched (REASON): PATH").
+std::string UnpatchLine(const std::string& Path, const std::string& Reason);
+std::string UnpatchedLine(const std::string& Path, const std::string& Reason);
+std::string NotPatchedLine(const std::string& Path, const std::string& Reason);
 // Message is the error's own text; the line gives it as the window's error report does.
 std::string ErrorLine(const std::string& Path, const std::string& Message);
 
@@ -47,6 +51,7 @@ std::string UnreadableFolderLine(const std::string& Folder, const std::string& R
 std::string NotAFolderLine(const std::string& Folder);
 // A folder (or a file) the search left out for Reason: changed during the search, a line break in its name.
 std::string NotSearchedLine(const std::string& Path, const std::string& Reason);
+std::string RefusedFileLine(const std::string& File, const std::string& Reason);
 std::string ReportNotWrittenLine(const std::string& Reason);
 // A run ended by a signal (SignalName: "SIGTERM", ...), with the files it found but did not reach.
 std::string StoppedLine(const std::string& SignalName, int NotReached);

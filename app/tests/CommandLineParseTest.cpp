@@ -20,6 +20,7 @@ struct LineCase {
     const char* error = "";
     bool json = false;
     bool quiet = false;
+    bool unpatch = false;
 };
 
 class CommandLine : public ::testing::TestWithParam<LineCase> {};
@@ -35,6 +36,7 @@ TEST_P(CommandLine, IsReadOneWay)
     EXPECT_EQ(line.Folders, c.folders);
     EXPECT_EQ(line.Json, c.json);
     EXPECT_EQ(line.Quiet, c.quiet);
+    EXPECT_EQ(line.Unpatch, c.unpatch);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,14 +61,26 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"UnknownOptions", {"--foo", "--patch", "--bar"}, M::mdError, {}, "Unknown options: foo, bar."},
         LineCase{"ValueForAFlag", {"--list=/srv"}, M::mdError, {}, "Unexpected value after '--list'."},
         LineCase{"BothModes", {"--list", "--patch"}, M::mdError, {}, "--list and --patch cannot be combined"},
-        LineCase{"JsonWithoutARun", {"--json"}, M::mdError, {}, "--json is taken only with --list or --patch"},
-        LineCase{"QuietWithoutARun", {"--quiet"}, M::mdError, {}, "--quiet is taken only with --list or --patch"},
+        // the way back is a run; with --list its dry run
+        LineCase{"Unpatch", {"--unpatch", "/srv/prefs.js"}, M::mdPatch, {"/srv/prefs.js"}, "", false, false, true},
+        LineCase{"ListUnpatch", {"--unpatch", "--list", "--json"}, M::mdList, {}, "", true, false, true},
+        LineCase{"UnpatchQuiet", {"-q", "--unpatch"}, M::mdPatch, {}, "", false, true, true},
+        LineCase{
+            "PatchAndUnpatch", {"--patch", "--unpatch"}, M::mdError, {}, "--patch and --unpatch cannot be combined"},
+        LineCase{
+            "JsonWithoutARun", {"--json"}, M::mdError, {}, "--json is taken only with --list, --patch or --unpatch"},
+        LineCase{
+            "QuietWithoutARun", {"--quiet"}, M::mdError, {}, "--quiet is taken only with --list, --patch or --unpatch"},
         LineCase{"JsonAndQuiet",
                  {"--patch", "--json", "-q"},
                  M::mdError,
                  {},
                  "--json and --quiet cannot be combined: the JSON report is what a script reads"},
-        LineCase{"FolderWithoutARun", {"C:\\"}, M::mdError, {}, "folders are taken only with --list or --patch"}),
+        LineCase{"FolderWithoutARun",
+                 {"C:\\"},
+                 M::mdError,
+                 {},
+                 "folders and files are taken only with --list, --patch or --unpatch"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The help names the program as given and every option; the entries are broken between words so that none
@@ -74,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Help, NamesEveryOptionAndExitStatusWithinTheWidth)
 {
     const std::string help = HelpText("C:\\tools\\unblurbed.exe");
-    EXPECT_EQ(help.rfind("Usage: C:\\tools\\unblurbed.exe [options] [FOLDER...]\n", 0), 0u) << help;
+    EXPECT_EQ(help.rfind("Usage: C:\\tools\\unblurbed.exe [options] [FOLDER|FILE...]\n", 0), 0u) << help;
     for (const THelpOption& option : HelpOptions)
         EXPECT_NE(help.find(std::string("--") + option.Long), std::string::npos) << option.Long;
     for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})

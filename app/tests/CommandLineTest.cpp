@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoWindowCase{"version", {"--version"}, 0, "unblurbed 1.1\n", ""},
         NoWindowCase{"version_short", {"-v"}, 0, "unblurbed 1.1\n", ""},
-        NoWindowCase{"help", {"--help"}, 0, "Usage: " UNBLURBED_PROGRAM " [options] [FOLDER...]\n", ""},
+        NoWindowCase{"help", {"--help"}, 0, "Usage: " UNBLURBED_PROGRAM " [options] [FOLDER|FILE...]\n", ""},
         NoWindowCase{"help_short_before_other_options", {"-h", "--patch"}, 0, "Usage: ", ""},
         NoWindowCase{"no_display", {}, 2, "", Hint},
         NoWindowCase{
@@ -165,19 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "unblurbed: /nonexistent/folder: not a folder that can be searched\n"},
         NoWindowCase{"file_as_folder",
                      {"--patch", "/proc/self/status"},
-                     1,
-                     "",
-                     "unblurbed: /proc/self/status: not a folder that can be searched\n"},
-        NoWindowCase{"folder_without_a_run",
-                     {"/tmp"},
                      2,
                      "",
-                     "unblurbed: folders are taken only with --list or --patch\nTry 'unblurbed --help'.\n"},
+                     "unblurbed: /proc/self/status: refused: not a file named prefs.js\n"},
+        NoWindowCase{
+            "folder_without_a_run",
+            {"/tmp"},
+            2,
+            "",
+            "unblurbed: folders and files are taken only with --list, --patch or --unpatch\nTry 'unblurbed --help'.\n"},
         NoWindowCase{"json_without_a_run",
                      {"--json"},
                      2,
                      "",
-                     "unblurbed: --json is taken only with --list or --patch\nTry 'unblurbed --help'.\n"},
+                     "unblurbed: --json is taken only with --list, --patch or --unpatch\nTry 'unblurbed --help'.\n"},
         // Qt's options go with the window alone.
         NoWindowCase{"qt_option_with_a_run",
                      {"--list", "-style", "fusion"},
@@ -205,7 +206,8 @@ TEST(NoWindowTest, QtOptionsReachQt)
 {
     const Outcome o = RunProgram({"-platform", "offscreen", "/tmp"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_TRUE(o.err.ends_with("unblurbed: folders are taken only with --list or --patch\nTry 'unblurbed --help'.\n"))
+    EXPECT_TRUE(o.err.ends_with(
+        "unblurbed: folders and files are taken only with --list, --patch or --unpatch\nTry 'unblurbed --help'.\n"))
         << o.err;
 }
 

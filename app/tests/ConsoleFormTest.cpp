@@ -217,10 +217,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Statuses,
     ::testing::Values(StatusCase{"Version", {"--version"}, 0, "unblurbed 1.1\n", ""},
                       StatusCase{"BadOption", {"--lsit", "{M}"}, 2, "", "Unknown option 'lsit'."},
-                      StatusCase{"FoldersWithoutMode", {"{M}"}, 2, "", "folders are taken only with"},
+                      StatusCase{"FoldersWithoutMode", {"{M}"}, 2, "", "are taken only with"},
                       StatusCase{"NoSuchFolder", {"--list", "{missing}"}, 1, "", "not a folder that can be searched"},
                       StatusCase{"Quiet", {"--patch", "--quiet", "{M}"}, 0, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A prefs.js given alone, patched and then unpatched, and a file of another name refused, as on Linux.
+TEST_F(ConsoleForm, FileGivenAloneIsPatchedAndUnpatched)
+{
+    const std::string prefs = jorg_ + "\\prefs.js";
+    const Outcome patch = RunConsoleProgram({"--patch", prefs});
+    EXPECT_EQ(patch.status, 0u) << patch.err;
+    EXPECT_EQ(patch.out, "patched: " + prefs + "\n");
+    const Outcome unpatch = RunConsoleProgram({"--unpatch", prefs});
+    EXPECT_EQ(unpatch.status, 0u) << unpatch.err;
+    EXPECT_EQ(unpatch.out, "unpatched: " + prefs + "\n");
+    EXPECT_EQ(ReadBytes(prefs), Prefs);
+    EXPECT_EQ(ReadBytes(prefs + ".bak"), Prefs + Line + "\r\n");
+    const Outcome refused = RunConsoleProgram({"--list", prefs + ".bak"});
+    EXPECT_EQ(refused.status, 2u);
+    EXPECT_NE(refused.err.find("refused: not a file named prefs.js"), std::string::npos) << refused.err;
+}
 
 // A profile held by a running browser is left for later: status 3, on the dry run and the run alike.
 TEST_F(ConsoleForm, ProfileInUseGivesThree)

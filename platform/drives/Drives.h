@@ -35,6 +35,11 @@ std::string DriveRootOf(char letter);
 // disks has them all searched.
 std::vector<std::string> FixedDriveRoots();
 
+// The kind of drive that holds the real folder `folder` (a full path without links, as RealFolder gives
+// it), also where it is no root of a drive: on POSIX the kind of the mount it is on, on Windows that of
+// its volume. DRIVE_UNKNOWN when the system cannot say.
+unsigned DriveTypeOfFolder(const std::string& folder);
+
 // One drive of the table.
 struct TDriveEntry {
     char letter;       // 'A'..'Z'; on POSIX '\0' for a drive past Z

@@ -141,6 +141,21 @@ TMountProbe ProbeMount(const TMountEntry& mount)
     return probe;
 }
 
+unsigned DriveTypeOfFolder(const std::string& folder)
+{
+    // The mount on top at the deepest mount point above the folder; a later line of the table lies on top.
+    const std::vector<TMountEntry> mounts = ReadMountTable();
+    const TMountEntry* holder = nullptr;
+    for (const TMountEntry& m : mounts) {
+        const std::string& at = m.mountPoint;
+        const bool above =
+            at == "/" || (folder.starts_with(at) && (folder.size() == at.size() || folder[at.size()] == '/'));
+        if (above && (!holder || at.size() >= holder->mountPoint.size()))
+            holder = &m;
+    }
+    return holder ? DriveTypeOfMount(*holder, ProbeMount(*holder)) : DRIVE_UNKNOWN;
+}
+
 std::vector<std::string> FixedDriveRoots()
 {
     std::vector<TDriveEntry> table = CurrentTable();

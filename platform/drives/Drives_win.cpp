@@ -49,6 +49,14 @@ unsigned winapi::GetDriveTypeA(const std::string& root)
     return ::GetDriveTypeW(WideOf(root).c_str());
 }
 
+unsigned DriveTypeOfFolder(const std::string& folder)
+{
+    wchar_t volume[MAX_PATH + 1];
+    if (!::GetVolumePathNameW(WideOf(folder).c_str(), volume, MAX_PATH + 1))
+        return DRIVE_UNKNOWN;
+    return ::GetDriveTypeW(volume);
+}
+
 std::vector<std::string> FixedDriveRoots()
 {
     std::vector<std::string> roots;

@@ -717,3 +717,121 @@ TEST_F(PrefsDir, LeftoversOfAKilledRunAreRemovedAndNamed)
                                            ".prefs.js.unblurbed-Ab3xY!", ".other.js.unblurbed-Ab3xYz",
                                            "prefs.js.unblurbed-Ab3xYz", ".prefs.js.unblurbed-Folder"}));
 }
+
+// ---- the way back: the line taken out ----
+
+struct UnpatchCase {
+    const char* name;
+    std::string before;
+    uint8_t result;
+    std::string after;  // the file's bytes after the unpatch
+    friend void PrintTo(const UnpatchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnpatchedBytes : public PrefsDir, public ::testing::WithParamInterface<UnpatchCase> {};
+
+// The dry run and the run decide alike; only a file with a line to take out is written, its copy holding
+// the text before; a second unpatch finds nothing to do.
+TEST_P(UnpatchedBytes, OnlyTheExactLineGoesWithItsOwnBreak)
+{
+    const UnpatchCase& c = GetParam();
+    const std::string path = Prefs(c.before);
+    EXPECT_EQ(PlanUnpatchPrefsLines(work_, path), c.result);
+    EXPECT_EQ(ReadRaw(path), c.before);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    EXPECT_EQ(UnpatchPrefsLines(work_, path), c.result);
+    EXPECT_EQ(ReadRaw(path), c.after);
+    const bool written = c.result == PrefsUnpatched || c.result == PrefsUnpatchedKept;
+    EXPECT_EQ(fs::exists(path + ".bak"), written);
+    if (written) {
+        EXPECT_EQ(ReadRaw(path + ".bak"), c.before);
+        const uint8_t again = UnpatchPrefsLines(work_, path);
+        EXPECT_EQ(again, c.result == PrefsUnpatched ? PrefsNotPatched : PrefsNotPatchedKept);
+        EXPECT_EQ(ReadRaw(path), c.after);
+        EXPECT_EQ(ReadRaw(path + ".bak"), c.before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnpatchedBytes,
+    ::testing::Values(
+        UnpatchCase{"inTheMiddle", "a\r\n" + Line + "\r\nb\r\n", PrefsUnpatched, "a\r\nb\r\n"},
+        UnpatchCase{"atTheEndWithoutBreak", "a\r\n" + Line, PrefsUnpatched, "a\r\n"},
+        UnpatchCase{"atTheEndWithCrLf", "a\r\n" + Line + "\r\n", PrefsUnpatched, "a\r\n"},
+        UnpatchCase{"lfKept", "a\n" + Line + "\nb\n", PrefsUnpatched, "a\nb\n"},
+        UnpatchCase{"loneCrKept", "a\r" + Line + "\rb", PrefsUnpatched, "a\rb"},
+        UnpatchCase{"mixedBreaksKept", "a\nb\r\n" + Line + "\r\nc\rd\n\r", PrefsUnpatched, "a\nb\r\nc\rd\n\r"},
+        UnpatchCase{"twice", Line + "\r\na\n" + Line + "\n", PrefsUnpatched, "a\n"},
+        UnpatchCase{"alone", Line, PrefsUnpatched, ""},
+        UnpatchCase{"otherBytesKept", std::string("\xff\0x\n", 4) + Line + "\n", PrefsUnpatched,
+                    std::string("\xff\0x\n", 4)},
+        UnpatchCase{"insideAComment", "// " + Line + "\n", PrefsNotPatchedKept, "// " + Line + "\n"},
+        UnpatchCase{"withTrailingText", Line + " // mine\r\n", PrefsNotPatchedKept, Line + " // mine\r\n"},
+        UnpatchCase{"withBlankBefore", " " + Line + "\n", PrefsNotPatchedKept, " " + Line + "\n"},
+        UnpatchCase{"exactAndInAComment", "# " + Line + "\n" + Line + "\n", PrefsUnpatchedKept, "# " + Line + "\n"},
+        UnpatchCase{"otherValueIsNotTheLine", "user_pref(\"mailnews.start_page.enabled\", true);\n", PrefsNotPatched,
+                    "user_pref(\"mailnews.start_page.enabled\", true);\n"},
+        UnpatchCase{"none", "a\n", PrefsNotPatched, "a\n"}, UnpatchCase{"empty", "", PrefsNotPatched, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Patched and unpatched, a file with CR LF breaks is what it was, whether its last line had a break or not.
+TEST_F(PrefsDir, UnpatchUndoesThePatch)
+{
+    for (const std::string before : {"a\r\nb\r\n", "a\r\nb", ""}) {
+        const std::string path = Prefs(before);
+        ASSERT_EQ(PatchPrefsLines(work_, path), PrefsPatched);
+        ASSERT_EQ(UnpatchPrefsLines(work_, path), PrefsUnpatched);
+        EXPECT_EQ(ReadRaw(path), before == "a\r\nb" ? "a\r\nb\r\n" : before) << before;
+    }
+}
+
+// The patch's checks hold for the way back: program code, a copy that cannot be made, a profile in use.
+TEST_F(PrefsDir, UnpatchLeavesWhatThePatchLeaves)
+{
+    const std::string code = Prefs("const x = 1;\n" + Line + "\n", "code/prefs.js");
+    EXPECT_EQ(UnpatchPrefsLines(work_, code), PrefsNotPreferences);
+    EXPECT_EQ(ReadRaw(code), "const x = 1;\n" + Line + "\n");
+    EXPECT_FALSE(fs::exists(code + ".bak"));
+
+    const std::string blocked = Prefs(Line + "\n", "blocked/prefs.js");
+    fs::create_directory(blocked + ".bak");
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { PlanUnpatchPrefsLines(work_, blocked); }),
+              "Cannot create file " + blocked + ".bak");
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { UnpatchPrefsLines(work_, blocked); }),
+              "Cannot create file " + blocked + ".bak");
+    EXPECT_EQ(ReadRaw(blocked), Line + "\n");
+
+    const std::string big = Prefs(Line + std::string(200, 'x'), "big/prefs.js");
+    TMemoLines small(100);
+    EXPECT_EQ(MessageOf<EInvalidOperation>([&] { UnpatchPrefsLines(small, big); }), "Text exceeds memo capacity");
+}
+
+#if !defined(_WIN32)
+TEST_F(ProfileDir, UnpatchLeavesAProfileInUseAlone)
+{
+    WriteRaw(prefs_, Line + "\n");
+    ProfileHolder browser((profile_ / ".parentlock").string());
+    EXPECT_EQ(PlanUnpatchPrefsLines(work_, prefs_), PrefsInUse);
+    EXPECT_EQ(UnpatchPrefsLines(work_, prefs_), PrefsInUse);
+    EXPECT_EQ(ReadRaw(prefs_), Line + "\n");
+    EXPECT_FALSE(fs::exists(prefs_ + ".bak"));
+}
+
+// The copy and the file keep the file's owner, group and bits, as a patch's do.
+TEST_F(PrefsDir, UnpatchKeepsOwnerGroupAndBits)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file another owner needs root";
+    const std::string path = Prefs("a\n" + Line + "\n");
+    ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(UnpatchPrefsLines(work_, path), PrefsUnpatched);
+    for (const std::string& p : {path, path + ".bak"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u) << p;
+        EXPECT_EQ(st.st_gid, 5678u) << p;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << p;
+    }
+}
+#endif

@@ -540,7 +540,7 @@ TEST(JsonLines, CarryTheBytesOfAPathThatIsNotUtf8)
     EXPECT_EQ(JsonResultLine("/caf\xe9/prefs.js", "not-changed", "read-only file system"),
               "{\"path\": \"/caf\xef\xbf\xbd/prefs.js\", \"path_bytes\": \"2f636166e92f70726566732e6a73\", "
               "\"result\": \"not-changed\", \"reason\": \"read-only file system\"}");
-    EXPECT_EQ(JsonSummaryLine({{{"patched", 2}, {"failed", 0}}, true, {"/srv", "/x\xff"}, 0, ""}),
+    EXPECT_EQ(JsonSummaryLine({{{"patched", 2}, {"failed", 0}}, true, {"/srv", "/x\xff"}, 0, "", {}}),
               "{\"summary\": {\"patched\": 2, \"failed\": 0, \"found\": true, \"folders\": [{\"path\": \"/srv\"}, "
               "{\"path\": \"/x\xef\xbf\xbd\", \"path_bytes\": \"2f78ff\"}], \"status\": 0}}");
 }
