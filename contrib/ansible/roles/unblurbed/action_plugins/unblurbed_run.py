@@ -133,7 +133,9 @@ class ActionModule(ActionBase):
     def problem(rc, summary, run):
         """Why the run failed, or None: 0 is done, 3 only profiles in use left; a report without its
         summary was cut short."""
-        if rc is None:
+        # The command module's own failure (no such program, say) has a text of its own; a program that ran
+        # and ended with other than 0 gets "non-zero return code".
+        if rc is None or (run.get("failed") and run.get("msg", "non-zero return code") != "non-zero return code"):
             return "unblurbed did not run: %s" % run.get("msg", "no exit status")
         if rc == 2:
             return "unblurbed did not take its command line (a version without --json or --unpatch?)"
