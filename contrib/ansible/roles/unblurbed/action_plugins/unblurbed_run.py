@@ -2,6 +2,7 @@
 # so that one task can be "changed" exactly when a file was changed, show a diff per file, warn of each
 # profile in use and leave a summary for the play's last task. The documentation is in
 # ../library/unblurbed_run.py.
+from ansible.module_utils.parsing.convert_bool import boolean
 from ansible.module_utils.six import string_types
 from ansible.plugins.action import ActionBase
 
@@ -76,7 +77,7 @@ class ActionModule(ActionBase):
     def arguments(self):
         args = self._task.args
         program, folders = args.get("program"), args.get("folders", [])
-        state, dry_run = args.get("state", "present"), bool(args.get("dry_run", False))
+        state, dry_run = args.get("state", "present"), boolean(args.get("dry_run", False), strict=False)
         if not isinstance(program, string_types) or not program:
             raise EArguments("unblurbed_program must be the program's path on the host")
         # A string taken for a list would be split into its characters, "/" the first: the whole machine.
