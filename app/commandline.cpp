@@ -46,6 +46,15 @@ constexpr std::pair<const char*, const char*> HelpExitStatus[] = {
     {"2", "A wrong command line."},
     {"3", "The only thing left undone is a profile in use: close Netscape and run again later."},
 };
+// Where the help sends bug reports and readers, the addresses of the About window and the package.
+constexpr const char* BugAddress = "info@pellinor.net";
+constexpr const char* HomePage = "https://www.pellinor.net/";
+// What --version adds after its first line, in the GNU coding standards' form.
+constexpr const char* CopyrightLines =
+    "Copyright (C) 2026 The unblurbed developers\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 enum TOption { opHelp, opVersion, opList, opPatch, opUnpatch, opJson, opQuiet, opCount };
 
@@ -212,12 +221,18 @@ std::string HelpText(const std::string& Program)
     help += "\nExit status of --list (what a run would end with), --patch and --unpatch:\n";
     for (const auto& [status, text] : HelpExitStatus)
         AppendEntry(help, status, text);
+    help += std::string("\nReport bugs to: ") + BugAddress + "\nunblurbed home page: <" + HomePage + ">\n";
     return help;
 }
 
 std::string VersionLine()
 {
     return std::string("unblurbed ") + UNBLURBED_VERSION;
+}
+
+std::string VersionText()
+{
+    return VersionLine() + "\n" + CopyrightLines + "\n";
 }
 
 int ReportNotUnderstood(const std::string& Error)

@@ -20,9 +20,11 @@ struct TCommandLine {
 // window's start-up has let Qt take them out.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
-// The help --help prints, naming the program by the path given; the line --version prints ("unblurbed 1.1").
+// The help --help prints, naming the program by the path given; the first line of what --version prints
+// ("unblurbed 1.1"), and the whole of it, with the copyright and the licence.
 std::string HelpText(const std::string& Program);
 std::string VersionLine();
+std::string VersionText();
 
 // The options as the help lists them.
 struct THelpOption {

@@ -11,7 +11,7 @@ std::optional<int> RunModeWithoutWindow(const TCommandLine& CommandLine, const s
         std::cout << HelpText(Program) << std::flush;
         return std::cout ? 0 : 1;
     case TCommandLine::mdVersion:
-        std::cout << VersionLine() << std::endl;
+        std::cout << VersionText() << std::flush;
         return std::cout ? 0 : 1;
     case TCommandLine::mdList:
     case TCommandLine::mdPatch:

@@ -140,14 +140,22 @@ TEST_P(NoWindowTest, AnswersWithoutDisplay)
     EXPECT_EQ(o.err, c.err);
 }
 
+// The version, then the copyright and the licence, as the GNU coding standards lay them out.
+const std::string VersionOutput =
+    "unblurbed 1.1\n"
+    "Copyright (C) 2026 The unblurbed developers\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 const std::string Hint =
     "unblurbed: no display found; use --list to see what a run would do, or --patch to run without a window\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, NoWindowTest,
     ::testing::Values(
-        NoWindowCase{"version", {"--version"}, 0, "unblurbed 1.1\n", ""},
-        NoWindowCase{"version_short", {"-v"}, 0, "unblurbed 1.1\n", ""},
+        NoWindowCase{"version", {"--version"}, 0, VersionOutput, ""},
+        NoWindowCase{"version_short", {"-v"}, 0, VersionOutput, ""},
         NoWindowCase{"help", {"--help"}, 0, "Usage: " UNBLURBED_PROGRAM " [options] [FOLDER|FILE...]\n", ""},
         NoWindowCase{"help_short_before_other_options", {"-h", "--patch"}, 0, "Usage: ", ""},
         NoWindowCase{"no_display", {}, 2, "", Hint},
@@ -198,6 +206,11 @@ TEST(NoWindowTest, HelpNamesEveryOptionAndTheExitStatus)
     for (const char* option :
          {"--help", "--version", "--list", "--patch", "--json", "--quiet", "FOLDER", "Exit status"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
+    // Last, where to report bugs and the home page, the addresses of the About window.
+    EXPECT_TRUE(
+        o.out.ends_with("\n\nReport bugs to: info@pellinor.net\n"
+                        "unblurbed home page: <https://www.pellinor.net/>\n"))
+        << o.out;
 }
 
 // Qt takes its own options before the program reads the rest: -platform reaches Qt, and what is left is

@@ -215,7 +215,15 @@ TEST_P(Statuses, AreTheDocumentedOnes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Statuses,
-    ::testing::Values(StatusCase{"Version", {"--version"}, 0, "unblurbed 1.1\n", ""},
+    ::testing::Values(StatusCase{"Version",
+                                 {"--version"},
+                                 0,
+                                 "unblurbed 1.1\n"
+                                 "Copyright (C) 2026 The unblurbed developers\n"
+                                 "License MIT: <https://opensource.org/license/mit>\n"
+                                 "This is free software: you are free to change and redistribute it.\n"
+                                 "There is NO WARRANTY, to the extent permitted by law.\n",
+                                 ""},
                       StatusCase{"BadOption", {"--lsit", "{M}"}, 2, "", "Unknown option 'lsit'."},
                       StatusCase{"FoldersWithoutMode", {"{M}"}, 2, "", "are taken only with"},
                       StatusCase{"NoSuchFolder", {"--list", "{missing}"}, 1, "", "not a folder that can be searched"},
