@@ -274,36 +274,34 @@ TEST_F(ConsoleForm, ProfileInUseGivesThree)
 
 // The startup script of docs/windows.md, as written there, run by cmd.exe: both streams of unblurbed.com go
 // to files, and the line after it appends a note to the errors file, which nothing of the program still
-// holds by then. A profile in use gives the status (3) on which the note is written.
-TEST_F(ConsoleForm, StartupScriptAppendsItsNoteToTheErrorsFile)
+// holds by then. A profile in use gives the status (3) on which the note is written. cmd.exe reads a script
+// in the console's code page: the profile's folder has a plain name.
+TEST(StartupScript, AppendsItsNoteToTheErrorsFile)
 {
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
     const std::string logs = Narrow(temp) + "unblurbed-startup-logs";
-    const std::string script = logs + "\\unblurbed-startup.cmd";
-    const std::string program = Narrow(ProgramFolder()) + "unblurbed.com";
-    WriteBytes(
-        script,
-        "@echo off\r\n"
-        "rem unblurbed-startup.cmd: unblurbs every profile on this machine at startup.\r\n"
-        "set \"PROGRAM=" +
-            program +
-            "\"\r\n"
-            "set \"LOGS=" +
-            logs +
-            "\"\r\n"
-            "if not exist \"%LOGS%\" mkdir \"%LOGS%\"\r\n"
-            "\"%PROGRAM%\" --patch --json " +
-            jorg_ +
-            " > \"%LOGS%\\last-run.json\" 2> \"%LOGS%\\last-run-errors.txt\"\r\n"
-            "set STATUS=%errorlevel%\r\n"
-            "if %STATUS%==3 echo Profiles in use were left for the next start. >> \"%LOGS%\\last-run-errors.txt\"\r\n"
-            "if %STATUS%==2 echo The command line in unblurbed-startup.cmd is wrong. >> "
-            "\"%LOGS%\\last-run-errors.txt\"\r\n"
-            "exit /b %STATUS%\r\n");
-    HANDLE lock = ::CreateFileW(OnDisk(jorg_ + "\\parent.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const std::string script = Narrow(temp) + "unblurbed-startup.cmd";
+    const std::string profile = Base('M') + "startup-profile";
+    WriteBytes(profile + "\\prefs.js", Prefs);
+    const std::vector<std::string> lines = {
+        "@echo off",
+        "rem unblurbed-startup.cmd: unblurbs every profile on this machine at startup.",
+        "set \"PROGRAM=" + Narrow(ProgramFolder()) + "unblurbed.com\"",
+        "set \"LOGS=" + logs + "\"",
+        "if not exist \"%LOGS%\" mkdir \"%LOGS%\"",
+        "\"%PROGRAM%\" --patch --json " + profile + " > \"%LOGS%\\last-run.json\" 2> \"%LOGS%\\last-run-errors.txt\"",
+        "set STATUS=%errorlevel%",
+        "if %STATUS%==3 echo Profiles in use were left for the next start. >> \"%LOGS%\\last-run-errors.txt\"",
+        "if %STATUS%==2 echo The command line in unblurbed-startup.cmd is wrong. >> \"%LOGS%\\last-run-errors.txt\"",
+        "exit /b %STATUS%",
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    WriteBytes(script, text);
+    HANDLE lock = ::CreateFileW(OnDisk(profile + "\\parent.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     wchar_t system[MAX_PATH] = {};
     ::GetSystemDirectoryW(system, MAX_PATH);
     const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
@@ -312,20 +310,23 @@ TEST_F(ConsoleForm, StartupScriptAppendsItsNoteToTheErrorsFile)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     DWORD status = 0xFFFFFFFF;
-    if (::CreateProcessW(cmd.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                         &process)) {
+    if (lock != INVALID_HANDLE_VALUE && ::CreateProcessW(cmd.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                                         nullptr, nullptr, &startup, &process)) {
         if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
             ::GetExitCodeProcess(process.hProcess, &status);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }
-    ::CloseHandle(lock);
+    if (lock != INVALID_HANDLE_VALUE)
+        ::CloseHandle(lock);
     const std::string errors = ReadBytes(logs + "\\last-run-errors.txt");
     const std::string report = ReadBytes(logs + "\\last-run.json");
-    RemoveTree(OnDisk(logs));
+    for (const std::string& made : {logs, script, profile})
+        RemoveTree(OnDisk(made));
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     EXPECT_EQ(status, 3u) << errors;
     EXPECT_EQ(errors, "Profiles in use were left for the next start. \r\n");
-    EXPECT_EQ(report.rfind("{\"path\": \"" + JsonPath(jorg_ + "\\prefs.js") + "\", \"result\": \"in-use\"", 0), 0u)
+    EXPECT_EQ(report.rfind("{\"path\": \"" + JsonPath(profile + "\\prefs.js") + "\", \"result\": \"in-use\"", 0), 0u)
         << report;
 }
 
