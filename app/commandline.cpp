@@ -108,6 +108,13 @@ void ReadOption(const std::string& a, TReading& r)
         r.set[option] = true;
 }
 
+// "/?" is how every Windows program is asked for its help, and "-?" a common spelling of it: both are the
+// help on both systems, before "--" (a Linux folder of that name is given after it).
+bool AsksForHelp(std::string_view argument)
+{
+    return argument == "/?" || argument == "-?";
+}
+
 TReading Read(const std::vector<std::string>& Arguments)
 {
     TReading r;
@@ -116,6 +123,8 @@ TReading Read(const std::vector<std::string>& Arguments)
         const std::string& a = Arguments[i];
         if (!optionsEnd && a == "--")
             optionsEnd = true;
+        else if (!optionsEnd && AsksForHelp(a))
+            r.set[opHelp] = true;
         else if (optionsEnd || a.size() < 2 || a[0] != '-')
             r.folders.push_back(a);
         else

@@ -15,8 +15,8 @@ struct TCommandLine {
     std::string Error;                 // for mdError: one line saying what was not understood
 };
 
-// Reads the arguments (the program's path first). --help and then --version win over anything else; "--"
-// ends the options. On Linux, Qt's own options (-style, -platform, ...) count as not understood until the
+// Reads the arguments (the program's path first). --help (also -h, -? and Windows's /?) and then --version
+// win over anything else; "--" ends the options. On Linux, Qt's own options (-style, -platform, ...) count as not understood until the
 // window's start-up has let Qt take them out.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 

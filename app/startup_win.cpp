@@ -9,6 +9,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -105,6 +106,27 @@ int StartWindowProgram()
     return 0;
 }
 
+// The caller's standard handles (a script's redirections to files among them) let go of as the console form
+// is done, everything written: none of them waits for the system to close it with the ended process, so
+// that a script's next line may open the same file again at once. The window program this form may have
+// started got none of them.
+void LetGoOfStandardHandles()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    HANDLE closed[3] = {};
+    int count = 0;
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = GetStdHandle(which);
+        SetStdHandle(which, nullptr);
+        // One handle may stand for two streams; it is closed once.
+        if (!handle || handle == INVALID_HANDLE_VALUE || std::find(closed, closed + count, handle) != closed + count)
+            continue;
+        CloseHandle(handle);
+        closed[count++] = handle;
+    }
+}
+
 }  // namespace
 
 bool DisplayAvailable(const std::vector<std::string>& /*Arguments*/)
@@ -126,7 +148,8 @@ int RunUnblurbed(int argc, char* argv[], const std::function<void()>& beforeRun)
 int RunConsoleForm(int argc, char* argv[])
 {
     const TCommandLine commandLine = ParseCommandLine(Arguments(argc, argv));
-    if (const std::optional<int> status = RunOnStandardStreams(commandLine))
-        return *status;
-    return StartWindowProgram();
+    const std::optional<int> status = RunOnStandardStreams(commandLine);
+    const int exitStatus = status ? *status : StartWindowProgram();
+    LetGoOfStandardHandles();
+    return exitStatus;
 }

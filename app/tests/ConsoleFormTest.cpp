@@ -76,9 +76,10 @@ std::wstring Quoted(const std::string& argument)
     return quoted + L"\"";
 }
 
-// Starts unblurbed.com with the arguments (in the current folder given, else in this test's), its output and
-// errors into pipes, and waits for its end.
-Outcome RunConsoleProgram(const std::vector<std::string>& arguments, const std::string& currentFolder = {})
+// Starts unblurbed.com (or the program named) with the arguments (in the current folder given, else in this
+// test's), its output and errors into pipes, and waits for its end.
+Outcome RunConsoleProgram(const std::vector<std::string>& arguments, const std::string& currentFolder = {},
+                          const wchar_t* programName = L"unblurbed.com")
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -92,7 +93,7 @@ Outcome RunConsoleProgram(const std::vector<std::string>& arguments, const std::
     startup.hStdInput = nullptr;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
-    const std::wstring program = ProgramFolder() + L"unblurbed.com";
+    const std::wstring program = ProgramFolder() + programName;
     std::wstring commandLine = L"\"" + program + L"\"";
     for (const std::string& a : arguments)
         commandLine += L" " + Quoted(a);
@@ -116,6 +117,15 @@ Outcome RunConsoleProgram(const std::vector<std::string>& arguments, const std::
     ::CloseHandle(errRead);
     EXPECT_TRUE(started) << "unblurbed.com is built beside the tests";
     return outcome;
+}
+
+// A path as the JSON report writes it: each backslash escaped.
+std::string JsonPath(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
 }
 
 // Two profiles whose folders have names outside any one code page, one on each fixed fixture drive.
@@ -154,11 +164,8 @@ TEST_F(ConsoleForm, ReportsEveryFileInUtf8AndPatchesIt)
 
     const Outcome again = RunConsoleProgram({"--patch", "--json", tanaka_});
     EXPECT_EQ(again.status, 0u) << again.err;
-    std::string jsonPath;
-    for (const char c : tanaka_ + "\\prefs.js")
-        jsonPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
     EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
-              "{\"path\": \"" + jsonPath + "\", \"result\": \"already\", \"reason\": null}")
+              "{\"path\": \"" + JsonPath(tanaka_ + "\\prefs.js") + "\", \"result\": \"already\", \"reason\": null}")
         << again.out;
 }
 
@@ -247,6 +254,33 @@ TEST_F(ConsoleForm, FileGivenAloneIsPatchedAndUnpatched)
     EXPECT_NE(refused.err.find("refused: not a file named prefs.js"), std::string::npos) << refused.err;
 }
 
+// Asked for help the Windows way ("/?") or with "-?", both forms print the help and end with status 0, as for
+// --help, also where folders are given with it.
+struct HelpCase {
+    const char* name;
+    const wchar_t* program;
+    std::vector<std::string> arguments;
+};
+
+class HelpAsked : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpAsked, PrintsTheHelp)
+{
+    const Outcome outcome = RunConsoleProgram(GetParam().arguments, {}, GetParam().program);
+    EXPECT_EQ(outcome.status, 0u) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("Usage: ", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("--patch"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelpAsked,
+                         ::testing::Values(HelpCase{"ConsoleSlash", L"unblurbed.com", {"/?"}},
+                                           HelpCase{"ConsoleDash", L"unblurbed.com", {"-?"}},
+                                           HelpCase{"ConsoleWithFolders", L"unblurbed.com", {"C:\\", "/?"}},
+                                           HelpCase{"WindowSlash", L"unblurbed.exe", {"/?"}},
+                                           HelpCase{"WindowDash", L"unblurbed.exe", {"-?"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A profile held by a running browser is left for later: status 3, on the dry run and the run alike.
 TEST_F(ConsoleForm, ProfileInUseGivesThree)
 {
@@ -261,6 +295,64 @@ TEST_F(ConsoleForm, ProfileInUseGivesThree)
     EXPECT_EQ(patch.status, 3u) << patch.err;
     EXPECT_EQ(patch.out, "in use, not changed: " + jorg_ + "\\prefs.js\n");
     EXPECT_EQ(ReadBytes(jorg_ + "\\prefs.js"), Prefs);
+}
+
+// The startup script of docs/windows.md, as written there, run by cmd.exe: both streams of unblurbed.com go
+// to files, and the line after it appends a note to the errors file, which nothing of the program still
+// holds by then. A profile in use gives the status (3) on which the note is written. cmd.exe reads a script
+// in the console's code page: the profile's folder has a plain name.
+TEST(StartupScript, AppendsItsNoteToTheErrorsFile)
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::string logs = Narrow(temp) + "unblurbed-startup-logs";
+    const std::string script = Narrow(temp) + "unblurbed-startup.cmd";
+    const std::string profile = Base('M') + "startup-profile";
+    WriteBytes(profile + "\\prefs.js", Prefs);
+    const std::vector<std::string> lines = {
+        "@echo off",
+        "rem unblurbed-startup.cmd: unblurbs every profile on this machine at startup.",
+        "set \"PROGRAM=" + Narrow(ProgramFolder()) + "unblurbed.com\"",
+        "set \"LOGS=" + logs + "\"",
+        "if not exist \"%LOGS%\" mkdir \"%LOGS%\"",
+        "\"%PROGRAM%\" --patch --json " + profile + " > \"%LOGS%\\last-run.json\" 2> \"%LOGS%\\last-run-errors.txt\"",
+        "set STATUS=%errorlevel%",
+        "if %STATUS%==3 echo Profiles in use were left for the next start. >> \"%LOGS%\\last-run-errors.txt\"",
+        "if %STATUS%==2 echo The command line in unblurbed-startup.cmd is wrong. >> \"%LOGS%\\last-run-errors.txt\"",
+        "exit /b %STATUS%",
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    WriteBytes(script, text);
+    HANDLE lock = ::CreateFileW(OnDisk(profile + "\\parent.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, 0, nullptr);
+    wchar_t system[MAX_PATH] = {};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+    std::wstring commandLine = L"cmd.exe /c \"" + Wide(script) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    DWORD status = 0xFFFFFFFF;
+    if (lock != INVALID_HANDLE_VALUE && ::CreateProcessW(cmd.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                                         nullptr, nullptr, &startup, &process)) {
+        if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process.hProcess, &status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    if (lock != INVALID_HANDLE_VALUE)
+        ::CloseHandle(lock);
+    const std::string errors = ReadBytes(logs + "\\last-run-errors.txt");
+    const std::string report = ReadBytes(logs + "\\last-run.json");
+    for (const std::string& made : {logs, script, profile})
+        RemoveTree(OnDisk(made));
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(status, 3u) << errors;
+    EXPECT_EQ(errors, "Profiles in use were left for the next start. \r\n");
+    EXPECT_EQ(report.rfind("{\"path\": \"" + JsonPath(profile + "\\prefs.js") + "\", \"result\": \"in-use\"", 0), 0u)
+        << report;
 }
 
 // Written to a console, the names come out as the characters they are, not as bytes of a code page. The

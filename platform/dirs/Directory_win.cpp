@@ -218,8 +218,7 @@ int TDirectory::Read(std::shared_ptr<TDirHandle> folder)
         return 0;  // an empty folder, or one that went away after it was opened: nothing in it
     }
     do {
-        if (IsDotOrDotDot(data.cFileName) || HoldsLineBreak(data.cFileName) ||
-            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        if (IsDotOrDotDot(data.cFileName) || HoldsLineBreak(data.cFileName) || LeftOutAsReparsePoint(data))
             continue;
         const std::string name = Utf8Of(data.cFileName);
         names_.insert(names_.end(), name.begin(), name.end());

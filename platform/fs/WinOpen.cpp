@@ -56,6 +56,14 @@ bool IsPlainFile(HANDLE h)
            (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+// The attribute decides, whatever the tag: a tag is only meaningful with it, and one of a kind not known here
+// (a cloud placeholder, a deduplicated file) cannot be told to be a plain file without reading it through
+// its filter, which the opening side refuses to do as well (IsPlainFile).
+bool LeftOutAsReparsePoint(const WIN32_FIND_DATAW& entry)
+{
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool ListedAsReparsePoint(const std::wstring& extendedPath)
 {
     WIN32_FIND_DATAW data;
@@ -63,5 +71,5 @@ bool ListedAsReparsePoint(const std::wstring& extendedPath)
     if (find == INVALID_HANDLE_VALUE)
         return false;
     ::FindClose(find);
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return LeftOutAsReparsePoint(data);
 }

@@ -24,6 +24,12 @@ HANDLE OpenRelative(HANDLE folder, std::string_view name, const TRelativeOpen& h
 bool IsPlainFolder(HANDLE h);
 bool IsPlainFile(HANDLE h);
 
+// Whether an entry as a folder's listing reports it is one the walk neither lists nor enters: a reparse point
+// (FILE_ATTRIBUTE_REPARSE_POINT, its kind in dwReserved0), whether a junction (IO_REPARSE_TAG_MOUNT_POINT), a
+// symbolic link (IO_REPARSE_TAG_SYMLINK) or a kind this program does not know. A junction or link may lead
+// anywhere, another drive or a folder above, and its target is searched where it really is, if at all.
+bool LeftOutAsReparsePoint(const WIN32_FIND_DATAW& entry);
+
 // Whether the folder's listing shows the entry at this extended path as a reparse point. Wine opens a
 // Unix symbolic link as what it leads to, even as a reparse point, and shows it for what it is only in
 // listings; on Windows the handle's own attributes already say so.

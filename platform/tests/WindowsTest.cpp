@@ -7,6 +7,7 @@
 #include "FileIO.h"
 #include "OwnConsole.h"
 #include "TestFiles.h"
+#include "WinOpen.h"
 #include "WinText.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #undef ReplaceFile
 
 #include <cstdlib>
+#include <cwchar>
 #include <iostream>
 #include <stdexcept>
 
@@ -212,6 +214,65 @@ TEST(MappedDriveFiles, FileBelowAFolderLinkIsNeitherReadNorWritten)
     EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(through); }), "Cannot open file " + through);
     EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileBytes(through, "x"); }), "Cannot create file " + through);
     EXPECT_EQ(ReadFileBytes("N:\\walk\\real\\prefs.js"), before);
+}
+
+// The walk's decision on an entry as the listing reports it: its attributes and, for a reparse point, its tag
+// in dwReserved0. Wine cannot make a junction, so the entries are made here as Windows reports them.
+struct ReparseCase {
+    const char* name;
+    DWORD attributes;
+    DWORD tag;  // dwReserved0
+    bool leftOut;
+};
+
+class ListedEntries : public ::testing::TestWithParam<ReparseCase> {};
+
+TEST_P(ListedEntries, JunctionsAndLinksAreLeftOut)
+{
+    WIN32_FIND_DATAW entry{};
+    entry.dwFileAttributes = GetParam().attributes;
+    entry.dwReserved0 = GetParam().tag;
+    std::wcscpy(entry.cFileName, L"prefs.js");
+    EXPECT_EQ(LeftOutAsReparsePoint(entry), GetParam().leftOut);
+}
+
+constexpr DWORD Reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+constexpr DWORD Folder = FILE_ATTRIBUTE_DIRECTORY;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ListedEntries,
+    ::testing::Values(
+        ReparseCase{"PlainFolder", Folder, 0, false}, ReparseCase{"PlainFile", FILE_ATTRIBUTE_ARCHIVE, 0, false},
+        ReparseCase{"HiddenSystemFolder", Folder | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0, false},
+        // dwReserved0 means nothing without the attribute
+        ReparseCase{"TagWithoutTheAttribute", Folder, IO_REPARSE_TAG_MOUNT_POINT, false},
+        ReparseCase{"Junction", Folder | Reparse, IO_REPARSE_TAG_MOUNT_POINT, true},
+        ReparseCase{"HiddenSystemJunction", Folder | Reparse | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                    IO_REPARSE_TAG_MOUNT_POINT, true},
+        ReparseCase{"FolderLink", Folder | Reparse, IO_REPARSE_TAG_SYMLINK, true},
+        ReparseCase{"FileLink", FILE_ATTRIBUTE_ARCHIVE | Reparse, IO_REPARSE_TAG_SYMLINK, true},
+        ReparseCase{"ReadOnlyFileLink", FILE_ATTRIBUTE_READONLY | Reparse, IO_REPARSE_TAG_SYMLINK, true},
+        // kinds the walk does not know are left out as well: a deduplicated file, a cloud placeholder
+        ReparseCase{"DeduplicatedFile", FILE_ATTRIBUTE_ARCHIVE | Reparse, 0x80000013, true},
+        ReparseCase{"CloudPlaceholderFolder", Folder | Reparse, 0x9000601A, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The link that make windows puts on N: comes out of Wine's listing as a reparse point, and the decision
+// leaves it out from what the listing reports.
+TEST(ListedEntries, FolderLinkOnAMappedDriveAsTheListingReportsIt)
+{
+    if (!std::getenv("UNBLURBED_WINE_DRIVES"))
+        GTEST_SKIP() << "the fixture drives are mapped by make windows only";
+    WIN32_FIND_DATAW entry{};
+    HANDLE find =
+        ::FindFirstFileExW(L"\\\\?\\N:\\walk\\linked", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    ::FindClose(find);
+    EXPECT_TRUE(LeftOutAsReparsePoint(entry)) << std::hex << entry.dwFileAttributes << " " << entry.dwReserved0;
+    find = ::FindFirstFileExW(L"\\\\?\\N:\\walk\\real", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    ::FindClose(find);
+    EXPECT_FALSE(LeftOutAsReparsePoint(entry));
 }
 
 // make windows maps these letters in its Wine prefix and sets their types in that prefix's registry.

@@ -6,6 +6,7 @@
 #include "StdCtrls.h"
 #include "WinBridge.h"
 
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -316,6 +317,52 @@ TEST(Resolution, ChangeScalesEveryControlAndBack)
         EXPECT_EQ(label->Width(), 100) << dpi;
         EXPECT_EQ(form.ClientWidth(), 300) << dpi;
         EXPECT_EQ(status->Top(), 200 - 19) << dpi;
+    }
+}
+
+// The OK button's check mark is drawn at the size of its screen's resolution, not kept at its 16 pixels: the
+// image list the button shows is that many pixels square, and the mark fills it as it fills 16 pixels (the
+// stroke's corners opaque, the square's corners clear), also after the window has moved back.
+TEST(Resolution, OkGlyphIsDrawnAtTheScreensSize)
+{
+    TForm form(nullptr);
+    auto* ok = new TBitBtn(&form);
+    ok->SetParent(&form);
+    ok->SetKind(bkOK);
+    ok->SetBounds(10, 10, 75, 25);
+    const UINT system = form.Peer().Dpi();
+    for (const UINT dpi : {144u, 192u, system}) {
+        RECT suggested{};
+        GetWindowRect(HandleOf(form), &suggested);
+        SendMessageW(HandleOf(form), DpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        BUTTON_IMAGELIST images{};
+        ASSERT_TRUE(SendMessageW(HandleOf(*ok), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images))) << dpi;
+        const int size = MulDiv(16, int(dpi), 96);
+        int width = 0, height = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(images.himl, &width, &height)) << dpi;
+        EXPECT_EQ(width, size) << dpi;
+        EXPECT_EQ(height, size) << dpi;
+        EXPECT_EQ(images.margin.left, MulDiv(2, int(dpi), 96)) << dpi;
+
+        IMAGEINFO info{};
+        ASSERT_TRUE(ImageList_GetImageInfo(images.himl, 0, &info)) << dpi;
+        BITMAPINFO header{};
+        header.bmiHeader = {sizeof header.bmiHeader, size, -size, 1, 32, BI_RGB};
+        std::vector<std::uint32_t> pixels(size_t(size) * size);
+        HDC dc = GetDC(nullptr);
+        const int rows = GetDIBits(dc, info.hbmImage, 0, UINT(size), pixels.data(), &header, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, dc);
+        ASSERT_EQ(rows, size) << dpi;
+        // The alpha at a point of the 16-pixel square, in the pixels of the size drawn.
+        const auto alpha = [&](double x, double y) {
+            return pixels[size_t(int(y * size / 16)) * size + size_t(int(x * size / 16))] >> 24;
+        };
+        EXPECT_EQ(alpha(2.5, 8.5), 255u) << dpi << ": the stroke's start";
+        EXPECT_EQ(alpha(6.5, 12.5), 255u) << dpi << ": its corner";
+        EXPECT_EQ(alpha(13.5, 3.5), 255u) << dpi << ": its end";
+        EXPECT_EQ(alpha(0.5, 0.5), 0u) << dpi;
+        EXPECT_EQ(alpha(15.5, 15.5), 0u) << dpi;
+        EXPECT_EQ(alpha(2.5, 2.5), 0u) << dpi << ": above the stroke";
     }
 }
 
