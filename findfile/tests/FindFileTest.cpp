@@ -285,7 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "LongAlike",
                           {"backup-2024-01-01", "backup-2024-01-01-a", "Backup-2024-01-01-A", "backup-2024-01-01 b",
                            "backup-2024-01-011", "backup-2024-01-0", "backup-2024-01-01-\xc3\xa9", "backup_2024_01_01",
-                           "restore-2024-01-01-a", "zzzzzzzzzzzzzzzzzzzzzzzzz"}}),
+                           "restore-2024-01-01-a", "zzzzzzzzzzzzzzzzzzzzzzzzz"}},
+                      // Bytes that are no UTF-8 beside private-use characters and the replacement character:
+                      // a few of them in one folder are still ordered as the collation orders them, not as a
+                      // comparison made for valid UTF-8 would.
+                      BranchNames{"NotUtf8",
+                                  {"\xff",
+                                   "\xff"
+                                   "a",
+                                   "a\xff", "\xc3", "\xc3(", "\xee\x80\x80", "\xef\xa3\xbf", "\xef\xbf\xbd",
+                                   "\xf4\x8f\xbf\xbd", "a", "\xc3\xa9", "\xe9"}}),
     [](const ::testing::TestParamInfo<BranchNames>& info) { return std::string(info.param.label); });
 
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
