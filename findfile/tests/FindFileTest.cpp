@@ -4,6 +4,7 @@
 #include "TextCompare.h"
 
 #include "PrivateMounts.h"
+#include "RefusedCalls.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -1227,7 +1228,18 @@ struct MidWalkCase {
     friend void PrintTo(const MidWalkCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class MidWalk : public Tree, public ::testing::WithParamInterface<std::tuple<MidWalkCase, bool>> {
+// How the walk's folders are opened: onto their parent's mount alone; with a plain open and the volume
+// asked after it, as where the system has no such open; or tried the first way and refused by the system
+// as something it cannot do (EINVAL), after which the walk must go on the second way.
+enum class TOpenWay { OnMount, CheckedAfterOpen, OnMountRefused };
+void PrintTo(TOpenWay way, std::ostream* os)
+{
+    *os << (way == TOpenWay::OnMount            ? "on its mount"
+            : way == TOpenWay::CheckedAfterOpen ? "checked after the open"
+                                                : "on its mount, refused");
+}
+
+class MidWalk : public Tree, public ::testing::WithParamInterface<std::tuple<MidWalkCase, TOpenWay>> {
 protected:
     void TearDown() override
     {
@@ -1242,7 +1254,10 @@ TEST_P(MidWalk, AnotherDriveIsNeitherListedNorWalked)
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
     const MidWalkCase& c = std::get<0>(GetParam());
-    UseOpenOnMountForTests(std::get<1>(GetParam()));
+    const TOpenWay way = std::get<1>(GetParam());
+    if (way == TOpenWay::OnMountRefused && !refusedcalls::WhyNoRefusals().empty())
+        GTEST_SKIP() << refusedcalls::WhyNoRefusals();
+    UseOpenOnMountForTests(way != TOpenWay::CheckedAfterOpen);
     SetOpenFolderLimitForTests(c.openLimit);
     SetReadAheadUse(c.readAhead);
     for (const std::string& e : c.tree)
@@ -1250,6 +1265,9 @@ TEST_P(MidWalk, AnotherDriveIsNeitherListedNorWalked)
     const std::string failure = InPrivateMounts([&] {
         if (c.before)
             c.before(root_);
+        // Only the walk meets the refusal: the mounts above are made by programs that open as they like.
+        if (way == TOpenWay::OnMountRefused && !refusedcalls::Refuse({SYS_openat2}, EINVAL))
+            return std::string("cannot refuse openat2");
         return Compare(Walk(
                            root_, true, [&] { c.during(root_); }, c.at),
                        c.expected);
@@ -1304,9 +1322,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "R/p/q/",
                         1,
                         TReadAheadUse::Never}),
-        ::testing::Bool()),
+        ::testing::Values(TOpenWay::OnMount, TOpenWay::CheckedAfterOpen, TOpenWay::OnMountRefused)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "" : "_checkedAfterOpen");
+        const TOpenWay way = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + (way == TOpenWay::OnMount            ? ""
+                                                            : way == TOpenWay::CheckedAfterOpen ? "_checkedAfterOpen"
+                                                                                                : "_onMountRefused");
     });
 
 // ---- the folders read ahead ----
