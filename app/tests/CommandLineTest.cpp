@@ -950,7 +950,7 @@ TEST_P(LeftAlone, IsNamedOnStandardErrorAndEndsWithStatusOne)
         privatemounts::MountTmpfs(drive);
         WriteRaw(drive / "p" / "prefs.js", PrefsText);
         WriteRaw(drive / "q" / "prefs.js", PrefsText);
-        if (const std::string why = c.makeUnchangeable(drive); !why.empty())
+        if (std::string why = c.makeUnchangeable(drive); !why.empty())
             return why;
         std::string d = Differs(RunProgram({"--list", drive.string()}), c.dryStatus, c.dryOut, c.dryErr, drive);
         d += Differs(RunProgram({"--patch", drive.string()}), 1, c.runOut, c.runErr, drive);
@@ -1001,7 +1001,7 @@ INSTANTIATE_TEST_SUITE_P(
         // cannot know.
         LeftAloneCase{"ownerRefusedWhenHandedOver",
                       [](const fs::path&) {
-                          if (const std::string why = refusedcalls::WhyNoRefusals(); !why.empty())
+                          if (std::string why = refusedcalls::WhyNoRefusals(); !why.empty())
                               return why;
                           return RefuseOwnerChanges() ? std::string() : std::string("cannot refuse fchown");
                       },

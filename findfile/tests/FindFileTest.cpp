@@ -296,11 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // a few of them in one folder are still ordered as the collation orders them, not as a
                       // comparison made for valid UTF-8 would.
                       BranchNames{"NotUtf8",
-                                  {"\xff",
-                                   "\xff"
-                                   "a",
-                                   "a\xff", "\xc3", "\xc3(", "\xee\x80\x80", "\xef\xa3\xbf", "\xef\xbf\xbd",
-                                   "\xf4\x8f\xbf\xbd", "a", "\xc3\xa9", "\xe9"}}),
+                                  {"\xff", "\377a", "a\xff", "\xc3", "\xc3(", "\xee\x80\x80", "\xef\xa3\xbf",
+                                   "\xef\xbf\xbd", "\xf4\x8f\xbf\xbd", "a", "\xc3\xa9", "\xe9"}}),
     [](const ::testing::TestParamInfo<BranchNames>& info) { return std::string(info.param.label); });
 
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
@@ -1402,7 +1399,8 @@ TEST_P(ChangedAfterReadAhead, NoLinkFollowedNorOtherDriveListed)
 {
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
-    const auto& [c, readFirst] = GetParam();
+    const ChangedCase& c = std::get<0>(GetParam());
+    const bool readFirst = std::get<1>(GetParam());
     Make({"a/prefs.js", "b/prefs.js", "b/under/prefs.js", "c/prefs.js", "z/linked/prefs.js"});
     const std::string failure = InPrivateMounts([&] {
         ReaderGate gate("b", readFirst);
