@@ -57,7 +57,7 @@ check: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  scripts/run-tests $(CHECK_DIR) --output-on-failure -j $(JOBS)
+	  scripts/run-tests $(CHECK_DIR) --output-on-failure --timeout 600 -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target unblurbed findfile_bench walk_bench mainform_paint_bench

@@ -1,6 +1,7 @@
 #include "ReadAhead.h"
 
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -39,7 +40,15 @@ bool SpinUntil(Done done)
     }
 }
 
+// A test's look at the reader: see SetReadAheadHookForTests.
+std::function<void(std::string_view, bool)> ReadHookForTests;
+
 }  // namespace
+
+void SetReadAheadHookForTests(std::function<void(std::string_view name, bool done)> hook)
+{
+    ReadHookForTests = std::move(hook);
+}
 
 TReadAhead::TReadAhead(const TVolumeId& drive, size_t slots)
     : drive_(drive), counter_(TDirHandle::Counter()), slots_(slots)
@@ -227,6 +236,19 @@ void TReadAhead::Wake()
 }
 
 void TReadAhead::Read(TSlot& slot)
+{
+    if (!ReadHookForTests) {
+        ReadListing(slot);
+        return;
+    }
+    // The name is copied first: once read, the slot is the walk's, which may free it at once.
+    const std::string name = slot.name;
+    ReadHookForTests(name, false);
+    ReadListing(slot);
+    ReadHookForTests(name, true);
+}
+
+void TReadAhead::ReadListing(TSlot& slot)
 {
     TDirectory& listing = *slot.listing;
     listing.ReadAtMost(MostEntriesKept);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,7 @@ private:
     // The oldest slot asked for, now the reader's; nullptr when none is.
     TSlot* Claim();
     void Read(TSlot& slot);
+    void ReadListing(TSlot& slot);
     // Waits for something to read, or to stop; false to stop.
     bool AwaitWork();
     // Wakes the reader, when it sleeps.
@@ -104,3 +106,9 @@ private:
     std::vector<std::shared_ptr<TDirectory>> spare_;  // listings given back, for their room: the walk's
     std::thread thread_;
 };
+
+// For tests: called on the reader's thread with the name of each folder it is about to read (done false)
+// and once it has read it or failed (done true), so that a test can hold the reader until it has changed
+// the tree, or change it only once the reader is done: the order of the two is then the test's, not chance's.
+// Set it before a walk starts and clear it after the walk has ended.
+void SetReadAheadHookForTests(std::function<void(std::string_view name, bool done)> hook);

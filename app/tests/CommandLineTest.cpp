@@ -4,6 +4,7 @@
 // Python's own parser; a report that cannot be written; folders the walk leaves out.
 #include "PrivateMounts.h"
 #include "ProfileHolder.h"
+#include "RefusedCalls.h"
 #include "TestFiles.h"
 #include "aboutunit.h"
 #include "batchrun.h"
@@ -1354,6 +1355,109 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\"path\": \"@/a/prefs.js\", \"result\": \"patched\", \"reason\": null}\n" + StoppedSummary +
                      "\"stopped\": \"SIGHUP\", \"status\": 129}}\n",
                  "stopped by SIGHUP: 2 files not reached\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- files a run may not change ----
+
+// A file left alone for a reason of its own (its file system, its folder, its owner) is no fault of the run
+// but still left to do: it is named on standard error, the run goes on to the next file, and the status is
+// 1. The dry run reaches the same verdict wherever it can be known without writing. "@" is the drive.
+struct LeftAloneCase {
+    const char* name;
+    std::function<std::string(const fs::path& drive)> makeUnchangeable;  // "" when done, else why it cannot
+    int dryStatus;
+    std::string dryOut, dryErr;
+    std::string runOut, runErr;  // --patch ends with status 1
+};
+
+void PrintTo(const LeftAloneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LeftAlone : public ::testing::TestWithParam<LeftAloneCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = privatemounts::WhyNoPrivateMounts(); !why.empty())
+            GTEST_SKIP() << why;
+        top_ = testfiles::FreshTestFolder("unblurbed-left-alone");
+    }
+    void TearDown() override
+    {
+        if (!top_.empty())
+            fs::remove_all(top_);
+    }
+
+    fs::path top_;
+};
+
+TEST_P(LeftAlone, IsNamedOnStandardErrorAndEndsWithStatusOne)
+{
+    const LeftAloneCase& c = GetParam();
+    const std::string failure = privatemounts::InPrivateMounts([&] {
+        const fs::path drive = top_ / "drive";
+        privatemounts::MountTmpfs(drive);
+        WriteRaw(drive / "p" / "prefs.js", PrefsText);
+        WriteRaw(drive / "q" / "prefs.js", PrefsText);
+        if (std::string why = c.makeUnchangeable(drive); !why.empty())
+            return why;
+        std::string d = Differs(RunProgram({"--list", drive.string()}), c.dryStatus, c.dryOut, c.dryErr, drive);
+        d += Differs(RunProgram({"--patch", drive.string()}), 1, c.runOut, c.runErr, drive);
+        // Left exactly as it was: no copy, and no new file half made beside it.
+        if (ReadRaw(drive / "p" / "prefs.js") != PrefsText)
+            d += "p/prefs.js was changed; ";
+        for (const auto& entry : fs::directory_iterator(drive / "p"))
+            if (entry.path().filename() != "prefs.js")
+                d += "p/" + entry.path().filename().string() + " was left; ";
+        return d;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// Every way of handing a file to an owner fails from now on, with EPERM.
+bool RefuseOwnerChanges()
+{
+#if defined(SYS_fchown)
+    return refusedcalls::Refuse({SYS_fchown, SYS_fchownat}, EPERM);
+#else
+    return refusedcalls::Refuse({SYS_fchownat}, EPERM);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, LeftAlone,
+    ::testing::Values(
+        LeftAloneCase{"readOnlyFileSystem",
+                      [](const fs::path& drive) {
+                          privatemounts::Run("mount -o remount,ro " + privatemounts::Quoted(drive.string()));
+                          return std::string();
+                      },
+                      1, "",
+                      "not changed (read-only file system): @/p/prefs.js\n"
+                      "not changed (read-only file system): @/q/prefs.js\n",
+                      "",
+                      "not changed (read-only file system): @/p/prefs.js\n"
+                      "not changed (read-only file system): @/q/prefs.js\n"},
+        LeftAloneCase{"folderNotWritable",
+                      [](const fs::path& drive) {
+                          privatemounts::Run("chattr +i " + privatemounts::Quoted((drive / "p").string()));
+                          return std::string();
+                      },
+                      1, "patch: @/q/prefs.js\n", "not changed (folder not writable): @/p/prefs.js\n",
+                      "patched: @/q/prefs.js\n", "not changed (folder not writable): @/p/prefs.js\n"},
+        // A network folder that squashes root, or a user namespace, refuses the owner's hand-over only when
+        // it is made: the copy's new file cannot be given the owner, so nothing is replaced. The dry run
+        // cannot know.
+        LeftAloneCase{"ownerRefusedWhenHandedOver",
+                      [](const fs::path&) {
+                          if (std::string why = refusedcalls::WhyNoRefusals(); !why.empty())
+                              return why;
+                          return RefuseOwnerChanges() ? std::string() : std::string("cannot refuse fchown");
+                      },
+                      0, "patch: @/p/prefs.js\npatch: @/q/prefs.js\n", "", "",
+                      "not changed (owner cannot be kept): @/p/prefs.js\n"
+                      "not changed (owner cannot be kept): @/q/prefs.js\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the caption and --version tell the same version ----

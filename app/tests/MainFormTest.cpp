@@ -448,11 +448,16 @@ void MainFormTest::secondRunStartsFromAnEmptyListAndPositionZero()
     ReplaceDriveTable({{'C', Root("C"), winapi::DRIVE_FIXED}});
     RunLog log;
     Watch(log);
+    const size_t boxesBefore = boxes_->Boxes.size();
     ButtonOf(*MainForm->BitBtn1)->click();
     QCOMPARE(MainForm->Memo2->Lines.Count(), 2);
     QCOMPARE(MainForm->Memo2->Lines.Strings(0), Root("C") + "prefs.js");
     QCOMPARE(MainForm->Memo2->Lines.Strings(1), Root("C") + "b/deep/prefs.js");
     QCOMPARE(log.positions.front(), 1);
+    // Both were patched by the first run, so each now gets the other box, word for word.
+    QVERIFY(boxes_->Boxes.size() >= boxesBefore + 2);
+    QCOMPARE(boxes_->Boxes[boxesBefore].Text, std::string("Netscape is already unblurbed"));
+    QCOMPARE(boxes_->Boxes[boxesBefore + 1].Text, std::string("Netscape is already unblurbed"));
 }
 
 void MainFormTest::progressWrapsAtTenThousandDirectories()

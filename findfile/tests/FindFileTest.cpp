@@ -1,11 +1,13 @@
 #include "FindFile.h"
 #include "OpenFolders.h"
+#include "ReadAhead.h"
 
 #include "DirSearch.h"
 #include "Processors.h"
 #include "TextCompare.h"
 
 #include "PrivateMounts.h"
+#include "RefusedCalls.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
+#include <mutex>
+#include <condition_variable>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -290,7 +296,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "LongAlike",
                           {"backup-2024-01-01", "backup-2024-01-01-a", "Backup-2024-01-01-A", "backup-2024-01-01 b",
                            "backup-2024-01-011", "backup-2024-01-0", "backup-2024-01-01-\xc3\xa9", "backup_2024_01_01",
-                           "restore-2024-01-01-a", "zzzzzzzzzzzzzzzzzzzzzzzzz"}}),
+                           "restore-2024-01-01-a", "zzzzzzzzzzzzzzzzzzzzzzzzz"}},
+                      // Bytes that are no UTF-8 beside private-use characters and the replacement character:
+                      // a few of them in one folder are still ordered as the collation orders them, not as a
+                      // comparison made for valid UTF-8 would.
+                      BranchNames{"NotUtf8",
+                                  {"\xff", "\377a", "a\xff", "\xc3", "\xc3(", "\xee\x80\x80", "\xef\xa3\xbf",
+                                   "\xef\xbf\xbd", "\xf4\x8f\xbf\xbd", "a", "\xc3\xa9", "\xe9"}}),
     [](const ::testing::TestParamInfo<BranchNames>& info) { return std::string(info.param.label); });
 
 TEST_F(Tree, UnsortedWalksBreadthFirstInSearchOrder)
@@ -1165,7 +1177,11 @@ Outcome Walk(const fs::path& root, bool sorted, const std::function<void()>& dur
     };
     f.OnSkipPath = [&](TObject* sender, const std::string& p, TSkipKind kind, const std::string& reason) {
         EXPECT_EQ(sender, &f);
-        o.skipped.push_back(relative(p) + (kind == skOtherDrive ? " other drive: " : " unreadable: ") + reason);
+        o.skipped.push_back(relative(p) +
+                            (kind == skOtherDrive ? " other drive: "
+                             : kind == skChanged  ? " changed: "
+                                                  : " unreadable: ") +
+                            reason);
     };
     f.Execute();
     for (int i = 0; i < f.Files->Count(); ++i)
@@ -1223,7 +1239,18 @@ struct MidWalkCase {
     friend void PrintTo(const MidWalkCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class MidWalk : public Tree, public ::testing::WithParamInterface<std::tuple<MidWalkCase, bool>> {
+// How the walk's folders are opened: onto their parent's mount alone; with a plain open and the volume
+// asked after it, as where the system has no such open; or tried the first way and refused by the system
+// as something it cannot do (EINVAL), after which the walk must go on the second way.
+enum class TOpenWay { OnMount, CheckedAfterOpen, OnMountRefused };
+void PrintTo(TOpenWay way, std::ostream* os)
+{
+    *os << (way == TOpenWay::OnMount            ? "on its mount"
+            : way == TOpenWay::CheckedAfterOpen ? "checked after the open"
+                                                : "on its mount, refused");
+}
+
+class MidWalk : public Tree, public ::testing::WithParamInterface<std::tuple<MidWalkCase, TOpenWay>> {
 protected:
     void TearDown() override
     {
@@ -1238,7 +1265,10 @@ TEST_P(MidWalk, AnotherDriveIsNeitherListedNorWalked)
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
     const MidWalkCase& c = std::get<0>(GetParam());
-    UseOpenOnMountForTests(std::get<1>(GetParam()));
+    const TOpenWay way = std::get<1>(GetParam());
+    if (way == TOpenWay::OnMountRefused && !refusedcalls::WhyNoRefusals().empty())
+        GTEST_SKIP() << refusedcalls::WhyNoRefusals();
+    UseOpenOnMountForTests(way != TOpenWay::CheckedAfterOpen);
     SetOpenFolderLimitForTests(c.openLimit);
     SetReadAheadUse(c.readAhead);
     for (const std::string& e : c.tree)
@@ -1246,6 +1276,9 @@ TEST_P(MidWalk, AnotherDriveIsNeitherListedNorWalked)
     const std::string failure = InPrivateMounts([&] {
         if (c.before)
             c.before(root_);
+        // Only the walk meets the refusal: the mounts above are made by programs that open as they like.
+        if (way == TOpenWay::OnMountRefused && !refusedcalls::Refuse({SYS_openat2}, EINVAL))
+            return std::string("cannot refuse openat2");
         return Compare(Walk(
                            root_, true, [&] { c.during(root_); }, c.at),
                        c.expected);
@@ -1300,79 +1333,151 @@ INSTANTIATE_TEST_SUITE_P(
                         "R/p/q/",
                         1,
                         TReadAheadUse::Never}),
-        ::testing::Bool()),
+        ::testing::Values(TOpenWay::OnMount, TOpenWay::CheckedAfterOpen, TOpenWay::OnMountRefused)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "" : "_checkedAfterOpen");
+        const TOpenWay way = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + (way == TOpenWay::OnMount            ? ""
+                                                            : way == TOpenWay::CheckedAfterOpen ? "_checkedAfterOpen"
+                                                                                                : "_onMountRefused");
     });
 
 // ---- the folders read ahead ----
 
-// A folder read ahead on the second thread and changed before the walk comes to it: the walk uses what
-// was read (as good as a listing read a moment later, through the same open folder), or reads it again
-// itself; whatever it does, no link is followed and nothing of another drive is listed.
+// Holds the reader before it reads a folder of the name given, until let go, and tells when it has read
+// one: a test then orders the reader's read and a change of the tree as it likes.
+class ReaderGate {
+public:
+    ReaderGate(std::string name, bool open) : name_(std::move(name)), open_(open)
+    {
+        SetReadAheadHookForTests([this](std::string_view n, bool done) { Reached(n, done); });
+    }
+    // The walk has ended and joined the reader by now.
+    ~ReaderGate() { SetReadAheadHookForTests({}); }
+    ReaderGate(const ReaderGate&) = delete;
+    ReaderGate& operator=(const ReaderGate&) = delete;
+
+    void LetGo()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // Waits for the reader to have read such a folder (or failed to); false when it has not within 10 s.
+    bool AwaitRead()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return read_; });
+    }
+
+private:
+    void Reached(std::string_view name, bool done)
+    {
+        if (name != name_)
+            return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done) {
+            read_ = true;
+            changed_.notify_all();
+        } else {
+            changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        }
+    }
+
+    const std::string name_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_;
+    bool read_ = false;
+};
+
+// A folder asked for ahead and changed before the walk comes to it. Read before the change, the walk uses
+// what was read (as good as a listing read a moment before, through the same open folder); read after it,
+// the reader finds the change as the walk would, and the walk reads the folder itself. Either way no link is
+// followed and nothing of another drive is listed.
 struct ChangedCase {
     const char* name;
-    std::function<void(const fs::path&)> change;  // from the OnNewPath of R/a/, once b has been read ahead
-    std::vector<Outcome> allowed;                 // what the reader's listing gives, what the walk's own gives
+    std::function<void(const fs::path&)> change;  // from the OnNewPath of R/a/, where b is asked for
+    Outcome readFirst;                            // the reader read b before the change
+    Outcome changedFirst;                         // b changed before the reader came to it
     friend void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class ChangedAfterReadAhead : public Tree, public ::testing::WithParamInterface<ChangedCase> {};
+class ChangedAfterReadAhead : public Tree, public ::testing::WithParamInterface<std::tuple<ChangedCase, bool>> {};
 
 TEST_P(ChangedAfterReadAhead, NoLinkFollowedNorOtherDriveListed)
 {
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
-    const ChangedCase& c = GetParam();
+    const ChangedCase& c = std::get<0>(GetParam());
+    const bool readFirst = std::get<1>(GetParam());
     Make({"a/prefs.js", "b/prefs.js", "b/under/prefs.js", "c/prefs.js", "z/linked/prefs.js"});
     const std::string failure = InPrivateMounts([&] {
+        ReaderGate gate("b", readFirst);
+        bool read = true;
         const Outcome o = Walk(
             root_, true,
             [&] {
-                // The start's step asked for b and c: long enough for the reader to have read them.
-                ::usleep(100 * 1000);
+                // The start's step has asked for b and c.
+                if (readFirst)
+                    read = gate.AwaitRead();
                 c.change(root_);
+                if (!readFirst) {
+                    gate.LetGo();
+                    read = gate.AwaitRead();
+                }
             },
             "R/a/");
-        if (std::find(c.allowed.begin(), c.allowed.end(), o) != c.allowed.end())
-            return std::string();
-        std::string s = "got\n" + Show(o);
-        for (const Outcome& allowed : c.allowed)
-            s += "or expected\n" + Show(allowed);
-        return s;
+        return !read ? "b was never read ahead" : Compare(o, readFirst ? c.readFirst : c.changedFirst);
     });
     EXPECT_EQ(failure, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedAfterReadAhead,
-    ::testing::Values(
-        // b moved away and a link to z put in its place.
-        ChangedCase{"swappedForALink",
-                    [](const fs::path& root) {
-                        fs::rename(root / "b", root / "b-moved");
-                        fs::create_directory_symlink(root / "z", root / "b");
-                    },
-                    {{{"R/", "R/a/", "R/b/", "R/b/under/", "R/c/", "R/z/", "R/z/linked/"},
-                      {"R/a/prefs.js", "R/b/prefs.js", "R/b/under/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
-                      {}},
-                     {{"R/", "R/a/", "R/b/", "R/c/", "R/z/", "R/z/linked/"},
-                      {"R/a/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
-                      {}}}},
-        // Another drive mounted over b: what was read ahead is the folder below the mount.
-        ChangedCase{"mountedOver",
-                    [](const fs::path& root) {
-                        privatemounts::MountTmpfs(root / "b");
-                        Touch(root / "b" / "prefs.js");
-                        Touch(root / "b" / "mounted" / "prefs.js");
-                    },
-                    {{{"R/", "R/a/", "R/b/", "R/b/under/", "R/c/", "R/z/", "R/z/linked/"},
-                      {"R/a/prefs.js", "R/b/prefs.js", "R/b/under/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
-                      {}},
-                     {{"R/", "R/a/", "R/c/", "R/z/", "R/z/linked/"},
-                      {"R/a/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
-                      {"R/b/ other drive: not on the searched drive"}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            // b moved away and a link to z put in its place.
+            ChangedCase{"swappedForALink",
+                        [](const fs::path& root) {
+                            fs::rename(root / "b", root / "b-moved");
+                            fs::create_directory_symlink(root / "z", root / "b");
+                        },
+                        {{"R/", "R/a/", "R/b/", "R/b/under/", "R/c/", "R/z/", "R/z/linked/"},
+                         {"R/a/prefs.js", "R/b/prefs.js", "R/b/under/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                         {}},
+                        {{"R/", "R/a/", "R/c/", "R/z/", "R/z/linked/"},
+                         {"R/a/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                         {"R/b/ changed: changed during the search"}}},
+            // Another drive mounted over b: read before, the listing is of the folder below the mount.
+            ChangedCase{"mountedOver",
+                        [](const fs::path& root) {
+                            privatemounts::MountTmpfs(root / "b");
+                            Touch(root / "b" / "prefs.js");
+                            Touch(root / "b" / "mounted" / "prefs.js");
+                        },
+                        {{"R/", "R/a/", "R/b/", "R/b/under/", "R/c/", "R/z/", "R/z/linked/"},
+                         {"R/a/prefs.js", "R/b/prefs.js", "R/b/under/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                         {}},
+                        {{"R/", "R/a/", "R/c/", "R/z/", "R/z/linked/"},
+                         {"R/a/prefs.js", "R/c/prefs.js", "R/z/linked/prefs.js"},
+                         {"R/b/ other drive: not on the searched drive"}}}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_readFirst" : "_changedFirst");
+    });
+
+// A listing read ahead goes to the folder it was read for, and to no other of the same name: here p's
+// subfolder q is named like p's sibling q, which the reader has read by the time the walk comes to p/q.
+TEST_F(Tree, ReadAheadListingGoesToItsOwnFolderAlone)
+{
+    Make({"p/q/prefs.js", "q/x/prefs.js"});
+    ReaderGate gate("q", true);
+    bool read = true;
+    const Outcome o = Walk(
+        root_, true, [&] { read = gate.AwaitRead(); }, "R/p/");
+    EXPECT_TRUE(read) << "q was never read ahead";
+    EXPECT_EQ(Compare(o, {{"R/", "R/p/", "R/p/q/", "R/q/", "R/q/x/"}, {"R/p/q/prefs.js", "R/q/x/prefs.js"}, {}}), "");
+}
 
 // However a run ends, it raises nothing after its end, and every folder the reader opened is closed
 // by the time Execute returns.

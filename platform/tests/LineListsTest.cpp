@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -179,6 +180,34 @@ TEST_F(TempDir, CapacityIsEnforcedOnLoadAndAdd)
     EXPECT_THROW(memo.Add("y"), EInvalidOperation);
     EXPECT_EQ(memo.Count(), 1);
     EXPECT_GE(TMemoLines::DefaultCapacity, size_t{256} << 20);
+}
+
+// Every way a text comes into a memo meets the same boundary: a text of exactly the capacity is taken, one
+// byte more is refused and leaves the text as it was.
+TEST_F(TempDir, CapacityBoundaryIsTheSameForEveryWayIn)
+{
+    constexpr size_t capacity = 64;
+    const std::string full = std::string(capacity - 2, 'x') + "\r\n";
+    const std::string over = std::string(capacity - 1, 'x') + "\r\n";
+    WriteRaw(dir_ / "full", full);
+    WriteRaw(dir_ / "over", over);
+    const struct {
+        const char* way;
+        std::function<void(TMemoLines&, bool fits)> put;
+    } ways[] = {
+        {"SetText", [&full, &over](TMemoLines& m, bool fits) { m.SetText(fits ? full : over); }},
+        {"LoadFromFile",
+         [this](TMemoLines& m, bool fits) { m.LoadFromFile((dir_ / (fits ? "full" : "over")).string()); }},
+        {"Add", [](TMemoLines& m, bool fits) { m.Add(std::string(fits ? capacity - 2 : capacity - 1, 'x')); }},
+    };
+    for (const auto& w : ways) {
+        TMemoLines memo(capacity);
+        EXPECT_NO_THROW(w.put(memo, true)) << w.way << ": a text of exactly the capacity";
+        EXPECT_EQ(memo.Text(), full) << w.way;
+        memo.SetText("kept");
+        EXPECT_THROW(w.put(memo, false), EInvalidOperation) << w.way << ": one byte past the capacity";
+        EXPECT_EQ(memo.Text(), "kept") << w.way << ": a refused text leaves the memo as it was";
+    }
 }
 
 // ---- the plain string list ----

@@ -6,9 +6,9 @@
 #include "StdCtrls.h"
 #include "WinBridge.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -231,9 +231,13 @@ TEST(AliveRun, HoldsACloseRequestUntilTheRunHasEnded)
     {
         const TAliveRun run(&form);
         PostMessageW(HandleOf(form), WM_CLOSE, 0, 0);
-        std::this_thread::sleep_for(TAliveRun::Interval * 2);
-        TAliveRun::KeepAlive();
-        EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE, 0u) << "the run's turn took the request";
+        // The run's turn comes once its interval has passed: keep the run going until it has come (the high
+        // word says what is in the queue now).
+        const auto inQueue = [] { return HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE; };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (inQueue() != 0 && std::chrono::steady_clock::now() < deadline)
+            TAliveRun::KeepAlive();
+        EXPECT_EQ(inQueue(), 0u) << "the run's turn took the request";
         EXPECT_TRUE(form.Visible());
     }
     EXPECT_TRUE(form.Visible());
