@@ -16,8 +16,8 @@ struct TCommandLine {
 };
 
 // Reads the arguments (the program's path first). --help (also -h, -? and Windows's /?) and then --version
-// win over anything else; "--" ends the options. On Linux, Qt's own options (-style, -platform, ...) count as not understood until the
-// window's start-up has let Qt take them out.
+// win over anything else; "--" ends the options. On Linux, Qt's own options (-style, -platform, ...) count
+// as not understood until the window's start-up has let Qt take them out.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
 // The help --help prints, naming the program by the path given; the first line of what --version prints

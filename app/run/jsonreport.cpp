@@ -63,8 +63,15 @@ std::string JsonPathMembers(const std::string& Path)
 
 std::string JsonResultLine(const std::string& Path, std::string_view Result, const std::string& Reason)
 {
-    return "{" + JsonPathMembers(Path) + ", \"result\": " + JsonString(Result) +
-           ", \"reason\": " + (Reason.empty() ? std::string("null") : JsonString(Reason)) + "}";
+    // Appended piece by piece: GCC 12 takes a chain of + that begins with a literal for an overlapping copy.
+    std::string line = "{";
+    line += JsonPathMembers(Path);
+    line += ", \"result\": ";
+    line += JsonString(Result);
+    line += ", \"reason\": ";
+    line += Reason.empty() ? std::string("null") : JsonString(Reason);
+    line += "}";
+    return line;
 }
 
 std::string JsonSummaryLine(const TJsonSummary& Summary)

@@ -66,6 +66,48 @@ void SetChangePointHook(std::function<void(TChangePoint)> hook)
     ChangePointHook() = std::move(hook);
 }
 
+// ---- temporary names ----
+
+namespace {
+
+constexpr size_t MaxNameLength = 255;
+constexpr char TemporaryMark[] = ".unblurbed-";
+constexpr char TemporaryLetterSet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// ".prefs.js.unblurbed-": what every temporary name for `name` begins with.
+std::string TemporaryStem(const std::string& name)
+{
+    const size_t room = MaxNameLength - 1 - (sizeof TemporaryMark - 1) - TemporaryLetters;
+    std::string stem = ".";
+    stem.append(name, 0, room);
+    stem += TemporaryMark;
+    return stem;
+}
+
+bool IsLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::string TemporaryNameOf(const std::string& name, const unsigned char (&random)[TemporaryLetters])
+{
+    std::string result = TemporaryStem(name);
+    for (const unsigned char r : random)
+        result += TemporaryLetterSet[r % (sizeof TemporaryLetterSet - 1)];
+    return result;
+}
+
+bool IsTemporaryNameOf(std::string_view entry, const std::string& name)
+{
+    const std::string stem = TemporaryStem(name);
+    return entry.size() == stem.size() + TemporaryLetters && entry.substr(0, stem.size()) == stem &&
+           std::all_of(entry.begin() + static_cast<ptrdiff_t>(stem.size()), entry.end(), IsLetterOrDigit);
+}
+
+// ---- whole reads and writes ----
+
 std::string ReadAll(const TReadFile& file, const std::string& path, uint64_t limit)
 {
     std::string bytes;

@@ -229,29 +229,13 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
 namespace {
 
 constexpr size_t WriteChunk = size_t{1} << 20;
-constexpr size_t MaxNameLength = 255;
 
-constexpr char TemporaryMark[] = ".unblurbed-";
-constexpr size_t TemporaryLetters = 6;
-
-// ".prefs.js.unblurbed-": what every temporary name for `name` begins with.
-std::string TemporaryStem(const std::string& name)
-{
-    const size_t room = MaxNameLength - 1 - (sizeof TemporaryMark - 1) - TemporaryLetters;
-    return "." + name.substr(0, room) + TemporaryMark;
-}
-
-// ".prefs.js.unblurbed-Ab3xYz": hidden, says whose it is, and is never the name of a file the walk lists.
 std::string TemporaryName(const std::string& name)
 {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[TemporaryLetters];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
         throw EFCreateError(name);
-    std::string result = TemporaryStem(name);
-    for (unsigned char r : random)
-        result += Letters[r % (sizeof Letters - 1)];
-    return result;
+    return TemporaryNameOf(name, random);
 }
 
 // A failed create, change or rename: on a read-only file system the file cannot be changed at all, which
@@ -464,19 +448,6 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
 // ---- leftovers of a run killed outright ----
 
 namespace {
-
-bool IsLetterOrDigit(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// Whether `entry` is a temporary name TemporaryName makes for `name`.
-bool IsTemporaryNameOf(std::string_view entry, const std::string& name)
-{
-    const std::string stem = TemporaryStem(name);
-    return entry.size() == stem.size() + TemporaryLetters && entry.substr(0, stem.size()) == stem &&
-           std::all_of(entry.begin() + static_cast<ptrdiff_t>(stem.size()), entry.end(), IsLetterOrDigit);
-}
 
 bool IsLeftover(int folder, const char* entry, const TFileAccess& access)
 {

@@ -297,29 +297,13 @@ void ReadInPieces(const TReadFile& file, const std::string& path, uint64_t limit
 namespace {
 
 constexpr size_t WriteChunk = size_t{1} << 20;
-constexpr size_t MaxNameLength = 255;
 
-constexpr char TemporaryMark[] = ".unblurbed-";
-constexpr size_t TemporaryLetters = 6;
-
-// ".prefs.js.unblurbed-": what every temporary name for `name` begins with.
-std::string TemporaryStem(const std::string& name)
-{
-    const size_t room = MaxNameLength - 1 - (sizeof TemporaryMark - 1) - TemporaryLetters;
-    return "." + name.substr(0, room) + TemporaryMark;
-}
-
-// ".prefs.js.unblurbed-Ab3xYz": says whose it is, and is never the name of a file the walk lists.
 std::string TemporaryName(const TFileSpot& spot)
 {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[TemporaryLetters];
     if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         throw EFCreateError(spot.Path);
-    std::string name = TemporaryStem(spot.Name);
-    for (unsigned char r : random)
-        name += Letters[r % (sizeof Letters - 1)];
-    return name;
+    return TemporaryNameOf(spot.Name, random);
 }
 
 // A new file under a temporary name, hidden while it is being written, removed again unless it has been
@@ -462,16 +446,6 @@ void ReplaceFile(const TFileSpot& spot, const std::string& bytes, const TReadFil
 }
 
 namespace {
-
-// Whether `entry` is a temporary name TemporaryName makes for a file named `name`.
-bool IsTemporaryNameOf(const std::string& entry, const std::string& name)
-{
-    const std::string stem = TemporaryStem(name);
-    return entry.size() == stem.size() + TemporaryLetters && entry.compare(0, stem.size(), stem) == 0 &&
-           std::all_of(entry.begin() + static_cast<ptrdiff_t>(stem.size()), entry.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
-}
 
 // The owner of an open file, as a self-relative security descriptor holding it.
 std::string OwnerOf(HANDLE h)

@@ -60,7 +60,10 @@ unsigned QuotaProcessors()
         return 0;
     unsigned least = 0;
     for (;;) {
-        const unsigned here = ProcessorsOfQuota(FileText("/sys/fs/cgroup" + group + "/cpu.max"));
+        std::string quota = "/sys/fs/cgroup";
+        quota += group;
+        quota += "/cpu.max";
+        const unsigned here = ProcessorsOfQuota(FileText(quota));
         if (here != 0 && (least == 0 || here < least))
             least = here;
         if (group.size() <= 1)

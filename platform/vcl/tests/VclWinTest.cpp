@@ -351,7 +351,7 @@ TEST(Resolution, OkGlyphIsDrawnAtTheScreensSize)
         IMAGEINFO info{};
         ASSERT_TRUE(ImageList_GetImageInfo(images.himl, 0, &info)) << dpi;
         BITMAPINFO header{};
-        header.bmiHeader = {sizeof header.bmiHeader, size, -size, 1, 32, BI_RGB};
+        header.bmiHeader = {sizeof header.bmiHeader, size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         std::vector<std::uint32_t> pixels(size_t(size) * size);
         HDC dc = GetDC(nullptr);
         const int rows = GetDIBits(dc, info.hbmImage, 0, UINT(size), pixels.data(), &header, DIB_RGB_COLORS);
