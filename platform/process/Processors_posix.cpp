@@ -68,9 +68,9 @@ unsigned QuotaProcessors()
             least = here;
         if (group.size() <= 1)
             return least;
-        group.erase(group.find_last_of('/'));
-        if (group.empty())
-            group = "/";
+        // One group up: "/a/b" to "/a", "/a" to "/".
+        const size_t cut = group.find_last_of('/');
+        group.resize(cut == 0 ? 1 : cut);
     }
 }
 
