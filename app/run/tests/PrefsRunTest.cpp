@@ -141,12 +141,12 @@ protected:
         TStringList found;
         TzkFindFile finder(nullptr);
         SetPrefsSearch(finder);
-        finder.AfterExecute = [&](TObject*) {
-            for (int i = 0; i < finder.Files->Count(); ++i)
-                found.Add(finder.Files->Strings(i));
-        };
         TPrefsRun run(found, dryRun);
-        run.SearchFolders(folders, [&](const std::string& root) {
+        finder.AfterExecute = [&](TObject*) { run.Collect(finder); };
+        std::vector<TSearchRoot> roots;
+        for (const std::string& folder : folders)
+            roots.push_back({folder, false, std::nullopt});
+        run.SearchRoots(roots, [&](const std::string& root) {
             finder.Directory = root;
             finder.Execute();
         });
