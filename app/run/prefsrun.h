@@ -97,7 +97,7 @@ public:
     // found-file list and to the run's own. Both front ends call it from the finder's AfterExecute.
     void Collect(const TzkFindFile& Finder);
 
-    // The pass: every file found, in list order. After a search of folders given by the user, each file is
+    // The pass: every file found, in list order. After a search of the roots given by the user, each file is
     // handled once, however the folders overlap (a folder reached twice is one folder); the found-file list
     // of the fixed drives is taken line by line, so a file that two drives reach is reported a second time
     // as already unblurbed. Each file changed is named in the system log (SystemLog.h). OnResult gets each
