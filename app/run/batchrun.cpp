@@ -211,8 +211,7 @@ int RealRoots(const std::vector<std::string>& Arguments, std::vector<TSearchRoot
 void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<TSearchRoot>& Roots,
                    TBatchReport& Report)
 {
-    TStringList found;
-    TPrefsRun run(found, Run.DryRun, afGoOn);
+    TPrefsRun run(Run.DryRun, afGoOn);
     run.StopWhen([] { return TStopSignals::Received() != 0; });
     SetPrefsSearch(Finder);
     Finder.AfterExecute = [&run, &Finder](TObject*) { run.Collect(Finder); };

@@ -16,12 +16,14 @@ void SetPrefsSearch(TzkFindFile& Finder)
     Finder.StrictRO = true;
 }
 
-TPrefsRun::TPrefsRun(TStrings& Found, bool DryRun, TAfterFailure AfterFailure)
-    : shown_(Found), dryRun_(DryRun), afterFailure_(AfterFailure)
+TPrefsRun::TPrefsRun(TStrings& Found, bool DryRun, TAfterFailure AfterFailure) : TPrefsRun(DryRun, AfterFailure)
 {
+    shown_ = &Found;
     for (int i = 0; i < Found.Count(); ++i)
         found_.push_back({Found.Strings(i), std::nullopt});
 }
+
+TPrefsRun::TPrefsRun(bool DryRun, TAfterFailure AfterFailure) : dryRun_(DryRun), afterFailure_(AfterFailure) {}
 
 void TPrefsRun::SearchFixedDrives(const TRootSearch& SearchRoot)
 {
@@ -53,10 +55,11 @@ void TPrefsRun::Collect(const TzkFindFile& Finder)
         Add(Finder.Files->Strings(i), Finder.Drive);
 }
 
-// The shown list first: a memo that is full raises before the run holds a file its front end does not show.
+// The shown list first: a full memo raises before the run holds a file that its front end does not show.
 void TPrefsRun::Add(const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
-    shown_.Add(Path);
+    if (shown_)
+        shown_->Add(Path);
     found_.push_back({Path, Drive});
 }
 

@@ -84,6 +84,8 @@ public:
     // own), one path a line; the lines it holds already are passed too, held to no drive. A dry run only
     // plans, and goes on past every file.
     TPrefsRun(TStrings& Found, bool DryRun, TAfterFailure AfterFailure = afStop);
+    // A run whose found files are shown nowhere but in its results (the command line's).
+    explicit TPrefsRun(bool DryRun, TAfterFailure AfterFailure = afStop);
 
     // Asked before each file of the pass: once it says true, the pass ends there and the files left count
     // as not reached. A file under way is always finished first, so that none is left half-written.
@@ -94,7 +96,7 @@ public:
     void SearchFixedDrives(const TRootSearch& SearchRoot);
     void SearchRoots(const std::vector<TSearchRoot>& Roots, const TRootSearch& SearchRoot);
     // What the finder found in its last run, each file with the drive the walk stayed on: appended to the
-    // found-file list and to the run's own. Both front ends call it from the finder's AfterExecute.
+    // run's own list, and to the shown one. Both front ends call it from the finder's AfterExecute.
     void Collect(const TzkFindFile& Finder);
 
     // The pass: every file found, in list order. After a search of the roots given by the user, each file is
@@ -133,8 +135,8 @@ private:
     TResultKind KindOf(uint8_t Outcome) const;
     static void LogChange(const TFileResult& Result);
 
-    TStrings& shown_;
-    std::vector<TFoundFile> found_;  // the lines of shown_, each with its drive
+    TStrings* shown_ = nullptr;
+    std::vector<TFoundFile> found_;  // the files found, each with its drive: the lines of shown_, if shown
     bool dryRun_;
     TAfterFailure afterFailure_;
     std::function<bool()> stop_;
