@@ -203,6 +203,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments)
     }
     if (r.set[opList] || r.set[opPatch] || r.set[opUnpatch])
         result.Mode = r.set[opList] ? TCommandLine::mdList : TCommandLine::mdPatch;
+    result.DryRun = result.Mode == TCommandLine::mdList;
     result.Unpatch = r.set[opUnpatch];
     result.Folders = r.folders;
     result.Json = r.set[opJson];

@@ -2,17 +2,16 @@
 // messages for what is not understood.
 #pragma once
 
+#include "batchrun.h"
+
 #include <string>
 #include <vector>
 
-// What the command line asks for.
-struct TCommandLine {
+// What the command line asks for. For mdList and mdPatch it is the run's settings itself (TBatchRun: DryRun
+// for mdList, the folders or files byte for byte as given, --unpatch, --json, --quiet), handed on as parsed.
+struct TCommandLine : TBatchRun {
     enum TMode { mdWindow, mdHelp, mdVersion, mdList, mdPatch, mdError } Mode = mdWindow;
-    std::vector<std::string> Folders;  // for mdList and mdPatch: folders or files, byte for byte as given
-    bool Unpatch = false;              // --unpatch: the run (mdPatch) or dry run (mdList) takes the line out
-    bool Json = false;                 // --json: the report as JSON lines
-    bool Quiet = false;                // --quiet: nothing but errors
-    std::string Error;                 // for mdError: one line saying what was not understood
+    std::string Error;  // for mdError: one line saying what was not understood
 };
 
 // Reads the arguments (the program's path first). --help (also -h, -? and Windows's /?) and then --version

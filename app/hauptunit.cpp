@@ -15,7 +15,8 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// The run under way: its search notes the drive of each file found, which the patch pass holds the file to.
+// The run under way: it keeps the drive of each file found beside its line of Memo2, and the patch pass holds
+// the file to it.
 TPrefsRun* RunUnderWay = nullptr;
 
 struct TRunUnderWay {
@@ -198,10 +199,14 @@ void TMainForm::ReturnToIdle()
     BitBtn1->SetFocus();
 }
 
+// Files goes to Memo2 through the run, which keeps the drive of the walk beside each line. A search outside a
+// run lists its files all the same; a pass over them holds them to no drive.
 void TMainForm::zkFindFile1AfterExecute(TObject* /*Sender*/)
 {
-    for (int i = 0; i < zkFindFile1->Files->Count(); ++i)
-        Memo2->Lines.Add(zkFindFile1->Files->Strings(i));
+    if (RunUnderWay)
+        RunUnderWay->Collect(*zkFindFile1);
+    else
+        TPrefsRun(Memo2->Lines, false).Collect(*zkFindFile1);
 }
 
 // The bar counts listed directories modulo 10000, across all drives of a run, and is never left full.

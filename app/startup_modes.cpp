@@ -15,9 +15,7 @@ std::optional<int> RunModeWithoutWindow(const TCommandLine& CommandLine, const s
         return std::cout ? 0 : 1;
     case TCommandLine::mdList:
     case TCommandLine::mdPatch:
-        return RunWithoutWindow({CommandLine.Mode == TCommandLine::mdList, CommandLine.Json, CommandLine.Quiet,
-                                 CommandLine.Folders, CommandLine.Unpatch},
-                                std::cout, std::cerr);
+        return RunWithoutWindow(CommandLine, std::cout, std::cerr);
     case TCommandLine::mdError:
     case TCommandLine::mdWindow:
         return std::nullopt;

@@ -60,6 +60,7 @@ void TzkFindFile::Execute()
     if (Attributes.Contains(ffDirectory))
         SearchAttr |= faDirectory;
     Files->Clear();
+    Drive.reset();
     TotalSize = 0;
     DirCount = 0;
     FileCount = 0;
@@ -173,6 +174,7 @@ void TzkFindFile::ScanTree(const std::string& path)
         if (drive)
             openFolders.ReadAhead(workList, *drive);
     }
+    Drive = drive;
 }
 
 void TzkFindFile::ScanFolder(TWorkList& workList, const std::string& dir, const std::shared_ptr<TFolderNode>& folder,

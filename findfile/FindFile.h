@@ -2,12 +2,14 @@
 #pragma once
 
 #include "Component.h"
+#include "FileIO.h"
 #include "LineLists.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TNameMask;
@@ -101,6 +103,9 @@ public:
     uint32_t TotalSize = 0;  // sum of the listed entries' sizes, modulo 2^32
     int32_t DirCount = 0;    // listed entries that are folders
     int32_t FileCount = 0;   // listed entries that are not
+    // The drive of a tree walk, as its start was opened: every folder listed, and so every file in Files, is
+    // on it. None where the start could not be opened, and for a search of one folder (Recurse off).
+    std::optional<TVolumeId> Drive;
 
 private:
     struct TMatches;

@@ -185,22 +185,16 @@ private:
     int status_ = esDone;
 };
 
-// One argument made real: a folder to search, or a prefs.js to handle alone.
-struct TRoot {
-    std::string Path;
-    std::optional<TFileArgument> File;
-};
-
 // Each argument made real once, at the start: a link to a folder (/home -> var/home) is followed here, and
 // below it the walk follows none. Returns the exit status of a command line that cannot be run, else 0.
-int RealRoots(const std::vector<std::string>& Arguments, std::vector<TRoot>& Real, std::ostream& Err)
+int RealRoots(const std::vector<std::string>& Arguments, std::vector<TSearchRoot>& Real, std::ostream& Err)
 {
     for (const std::string& argument : Arguments) {
-        if (const std::optional<std::string> folder = RealFolder(argument)) {
-            Real.push_back({*folder, std::nullopt});
+        if (std::optional<std::string> folder = RealFolder(argument)) {
+            Real.push_back({std::move(*folder), false, std::nullopt});
             continue;
         }
-        const TFileArgumentCheck check = CheckFileArgument(argument);
+        TFileArgumentCheck check = CheckFileArgument(argument);
         if (!check.Refusal.empty()) {
             Err << RefusedFileLine(argument, check.Refusal) << std::endl;
             return esRefusedFile;
@@ -209,19 +203,18 @@ int RealRoots(const std::vector<std::string>& Arguments, std::vector<TRoot>& Rea
             Err << NotAFolderLine(argument) << std::endl;
             return esError;
         }
-        Real.push_back({check.File->Path, check.File});
+        Real.push_back({std::move(check.File->Path), true, check.File->Drive});
     }
     return esDone;
 }
 
-void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<TRoot>& Roots, TBatchReport& Report)
+void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<TSearchRoot>& Roots,
+                   TBatchReport& Report)
 {
-    TStringList found;
+    TPrefsRun run(Run.DryRun, afGoOn);
+    run.StopWhen([] { return TStopSignals::Received() != 0; });
     SetPrefsSearch(Finder);
-    Finder.AfterExecute = [&found, &Finder](TObject*) {
-        for (int i = 0; i < Finder.Files->Count(); ++i)
-            found.Add(Finder.Files->Strings(i));
-    };
+    Finder.AfterExecute = [&run, &Finder](TObject*) { run.Collect(Finder); };
     // A stop during the search ends it at the next folder; the pass then reaches none of the files found.
     Finder.OnNewPath = [before = Finder.OnNewPath](TObject* Sender, const std::string& Path, bool& Abort) {
         if (before)
@@ -231,8 +224,6 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
     Finder.OnSkipPath = [&Report](TObject*, const std::string& Path, TSkipKind Kind, const std::string& Reason) {
         Report.Skipped(Path, Kind, Reason);
     };
-    TPrefsRun run(found, Run.DryRun, afGoOn);
-    run.StopWhen([] { return TStopSignals::Received() != 0; });
     Finder.OnLeftOut = [&Report, &run](TObject*, const std::string& Path) {
         run.NoteReadOnly();
         Report.Result({rkReadOnly, Path, "", nullptr});
@@ -246,12 +237,8 @@ void SearchAndPass(const TBatchRun& Run, TzkFindFile& Finder, const std::vector<
             Report.Searching(root);
             search(root);
         });
-    }
-    for (const TRoot& root : Roots) {
-        if (root.File)
-            run.SearchFile(root.File->Path, root.File->Folder, [&found](const std::string& file) { found.Add(file); });
-        else
-            run.SearchFolders({root.Path}, search);
+    } else {
+        run.SearchRoots(Roots, search);
     }
     TMemoLines work;
     run.Pass(
@@ -276,7 +263,7 @@ int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err)
 
 int RunWithoutWindow(const TBatchRun& Run, std::ostream& Out, std::ostream& Err, TzkFindFile& Finder)
 {
-    std::vector<TRoot> roots;
+    std::vector<TSearchRoot> roots;
     if (const int status = RealRoots(Run.Folders, roots, Err); status != esDone)
         return status;
     TBatchReport report(Run, Out, Err);

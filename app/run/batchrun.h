@@ -7,11 +7,13 @@
 
 class TzkFindFile;
 
+// The run's settings, as the command line's parse gives them (TCommandLine is one).
 struct TBatchRun {
     bool DryRun = false;               // --list: decide every file, write nothing
     bool Json = false;                 // --json: one JSON object per file and a summary (docs/json-output.md)
     bool Quiet = false;                // --quiet: nothing but errors
-    std::vector<std::string> Folders;  // searched instead of the fixed drives when given (or a prefs.js alone)
+    std::vector<std::string> Folders;  // searched instead of the fixed drives when given (or a prefs.js alone),
+                                       // made real once as the run begins
     bool Unpatch = false;              // --unpatch: take the line out instead of adding it
 };
 

@@ -84,5 +84,5 @@ TFileArgumentCheck CheckFileArgument(const std::string& Argument)
     } catch (const std::exception&) {  // a link, a folder, a FIFO or a device: the open refuses all of them
         return {std::nullopt, "not a regular file (a link is not followed)"};
     }
-    return {TFileArgument{path, *folder}, {}};
+    return {TFileArgument{path, VolumeOf(spot.Folder->Native())}, {}};
 }

@@ -2,14 +2,17 @@
 // otherwise refused, so that a mistyped argument never gets another file patched.
 #pragma once
 
+#include "FileIO.h"
+
 #include <optional>
 #include <string>
 
 // A file argument accepted: its real path (the folder's links followed once, as for a folder argument,
-// none at the file itself) and its real folder.
+// none at the file itself), and the drive of its folder as the checks opened it, which the patch holds the
+// file to.
 struct TFileArgument {
     std::string Path;
-    std::string Folder;
+    std::optional<TVolumeId> Drive;
 };
 
 // What became of an argument that is no folder.

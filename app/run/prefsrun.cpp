@@ -16,48 +16,51 @@ void SetPrefsSearch(TzkFindFile& Finder)
     Finder.StrictRO = true;
 }
 
-TPrefsRun::TPrefsRun(const TStrings& Found, bool DryRun, TAfterFailure AfterFailure)
-    : found_(Found), dryRun_(DryRun), afterFailure_(AfterFailure)
-{}
+TPrefsRun::TPrefsRun(TStrings& Found, bool DryRun, TAfterFailure AfterFailure) : TPrefsRun(DryRun, AfterFailure)
+{
+    shown_ = &Found;
+    for (int i = 0; i < Found.Count(); ++i)
+        found_.push_back({Found.Strings(i), std::nullopt});
+}
+
+TPrefsRun::TPrefsRun(bool DryRun, TAfterFailure AfterFailure) : dryRun_(DryRun), afterFailure_(AfterFailure) {}
 
 void TPrefsRun::SearchFixedDrives(const TRootSearch& SearchRoot)
 {
-    for (const std::string& root : FixedDriveRoots())
-        Search(root, SearchRoot);
+    for (const std::string& root : FixedDriveRoots()) {
+        roots_.push_back(root);
+        SearchRoot(root);
+    }
 }
 
-void TPrefsRun::SearchFolders(const std::vector<std::string>& Folders, const TRootSearch& SearchRoot)
+void TPrefsRun::SearchRoots(const std::vector<TSearchRoot>& Roots, const TRootSearch& SearchRoot)
 {
     eachFileOnce_ = true;
-    for (const std::string& folder : Folders)
-        Search(folder, SearchRoot);
+    for (const TSearchRoot& root : Roots) {
+        if (root.IsFile) {
+            files_.push_back(root.Path);
+            Add(root.Path, root.Drive);
+        } else {
+            roots_.push_back(root.Path);
+            SearchRoot(root.Path);
+        }
+    }
 }
 
-void TPrefsRun::SearchFile(const std::string& File, const std::string& Folder, const TRootSearch& AddFile)
+// The drive is the walk's own, taken as it opened the root, so that a file found below the root is held to
+// the drive the walk stayed on, whatever is mounted or moved there before the pass reaches it.
+void TPrefsRun::Collect(const TzkFindFile& Finder)
 {
-    eachFileOnce_ = true;
-    files_.push_back(File);
-    const std::optional<TVolumeId> drive = VolumeOfFolder(Folder);
-    AddFile(File);
-    spans_.push_back({found_.Count(), drive});
+    for (int i = 0; i < Finder.Files->Count(); ++i)
+        Add(Finder.Files->Strings(i), Finder.Drive);
 }
 
-// The drive is taken as the search begins, so that a file found below the root is held to the drive the
-// walk stayed on, whatever is mounted or moved there before the pass reaches it.
-void TPrefsRun::Search(const std::string& Root, const TRootSearch& SearchRoot)
+// The shown list first: a full memo raises before the run holds a file that its front end does not show.
+void TPrefsRun::Add(const std::string& Path, const std::optional<TVolumeId>& Drive)
 {
-    roots_.push_back(Root);
-    const std::optional<TVolumeId> drive = VolumeOfFolder(Root);
-    SearchRoot(Root);
-    spans_.push_back({found_.Count(), drive});
-}
-
-std::optional<TVolumeId> TPrefsRun::DriveOf(int Index) const
-{
-    for (const TRootSpan& span : spans_)
-        if (Index < span.End)
-            return span.Drive;
-    return std::nullopt;  // a list filled without the run's search
+    if (shown_)
+        shown_->Add(Path);
+    found_.push_back({Path, Drive});
 }
 
 // A file is known by its open folder and its name: a hard link elsewhere is another file to patch, but the
@@ -76,15 +79,15 @@ bool TPrefsRun::FirstMeeting(const std::string& Path, std::set<TFileKey>& Met) c
 void TPrefsRun::Pass(const TFileHandler& HandleFile, const TResultHandler& OnResult)
 {
     std::set<TFileKey> met;
-    const int n = found_.Count();
-    int i = 0;
+    const size_t n = found_.size();
+    size_t i = 0;
     for (; i < n; ++i) {
         if (stop_ && stop_())
             break;
-        const std::string path = found_.Strings(i);
-        if (!FirstMeeting(path, met))
+        const TFoundFile& file = found_[i];
+        if (!FirstMeeting(file.Path, met))
             continue;
-        const TFileResult result = Handle(HandleFile, path, DriveOf(i));
+        const TFileResult result = Handle(HandleFile, file.Path, file.Drive);
         netscapeFound_ = netscapeFound_ || result.Kind != rkNotPreferences;
         LogChange(result);
         OnResult(result);
@@ -95,7 +98,7 @@ void TPrefsRun::Pass(const TFileHandler& HandleFile, const TResultHandler& OnRes
     }
     // What was left undone: each file once, as the pass would have met it.
     for (; i < n; ++i)
-        notReached_ += FirstMeeting(found_.Strings(i), met) ? 1 : 0;
+        notReached_ += FirstMeeting(found_[i].Path, met) ? 1 : 0;
 }
 
 // Every file a run changed is named in the system log, as its report line names it; a dry run changes none.

@@ -55,7 +55,23 @@ inline constexpr const char* SettingKeptReason = "setting inside other text left
 // out, in the folder and all its subfolders.
 void SetPrefsSearch(TzkFindFile& Finder);
 
-// Runs the finder over one root; it appends what it finds to the run's found-file list.
+// One root of a search, made real once at the start (RealFolder, CheckFileArgument): a folder to walk, whose
+// drive the walk takes as it opens it, or a prefs.js given alone with the drive of the folder it was
+// checked in.
+struct TSearchRoot {
+    std::string Path;
+    bool IsFile = false;
+    std::optional<TVolumeId> Drive;  // IsFile: the drive the file is held to
+};
+
+// One file of the found-file list, with the drive it was found on, which the patch holds it to (none for a
+// line the list held before the run began).
+struct TFoundFile {
+    std::string Path;
+    std::optional<TVolumeId> Drive;
+};
+
+// Runs the finder over one folder; its AfterExecute hands what it found to the run (TPrefsRun::Collect).
 using TRootSearch = std::function<void(const std::string& Root)>;
 // Patches (or plans) one file, held to the drive it was found on: PatchPrefsLines' and PlanPrefsLines' shape.
 using TFileHandler = std::function<uint8_t(const std::string& Path, const std::optional<TVolumeId>& Drive)>;
@@ -64,24 +80,26 @@ using TResultHandler = std::function<void(const TFileResult& Result)>;
 
 class TPrefsRun {
 public:
-    // Found is the list the search fills (the main window's found-file list, or the command line's own);
-    // a dry run only plans, and goes on past every file.
-    TPrefsRun(const TStrings& Found, bool DryRun, TAfterFailure AfterFailure = afStop);
+    // Found is the found-file list as its front end shows it (the main window's Memo2, or the command line's
+    // own), one path a line; the lines it holds already are passed too, held to no drive. A dry run only
+    // plans, and goes on past every file.
+    TPrefsRun(TStrings& Found, bool DryRun, TAfterFailure AfterFailure = afStop);
+    // A run whose found files are shown nowhere but in its results (the command line's).
+    explicit TPrefsRun(bool DryRun, TAfterFailure AfterFailure = afStop);
 
     // Asked before each file of the pass: once it says true, the pass ends there and the files left count
     // as not reached. A file under way is always finished first, so that none is left half-written.
     void StopWhen(std::function<bool()> Stop) { stop_ = std::move(Stop); }
 
     // The search: the root of every fixed drive in letter order (FixedDriveRoots: on Linux every writable
-    // local disk, however many), or the folders given, each a real folder already (RealFolder). The run
-    // notes the drive of each root and which of the found files came from it.
+    // local disk, however many), or the roots given, in their order, a folder searched and a file added.
     void SearchFixedDrives(const TRootSearch& SearchRoot);
-    void SearchFolders(const std::vector<std::string>& Folders, const TRootSearch& SearchRoot);
-    // A file given instead of a folder (a real path, checked already): AddFile puts it in the found-file
-    // list, and it is held to the drive of its folder as a file found there is.
-    void SearchFile(const std::string& File, const std::string& Folder, const TRootSearch& AddFile);
+    void SearchRoots(const std::vector<TSearchRoot>& Roots, const TRootSearch& SearchRoot);
+    // What the finder found in its last run, each file with the drive the walk stayed on: appended to the
+    // run's own list, and to the shown one. Both front ends call it from the finder's AfterExecute.
+    void Collect(const TzkFindFile& Finder);
 
-    // The pass: every file found, in list order. After a search of folders given by the user, each file is
+    // The pass: every file found, in list order. After a search of the roots given by the user, each file is
     // handled once, however the folders overlap (a folder reached twice is one folder); the found-file list
     // of the fixed drives is taken line by line, so a file that two drives reach is reported a second time
     // as already unblurbed. Each file changed is named in the system log (SystemLog.h). OnResult gets each
@@ -108,26 +126,20 @@ public:
     const std::vector<std::string>& Files() const { return files_; }
 
 private:
-    // The files that the search of one root added to the found-file list end before End.
-    struct TRootSpan {
-        int End = 0;
-        std::optional<TVolumeId> Drive;
-    };
     using TFileKey = std::tuple<TFolderId, std::string>;
 
-    void Search(const std::string& Root, const TRootSearch& SearchRoot);
-    std::optional<TVolumeId> DriveOf(int Index) const;
+    void Add(const std::string& Path, const std::optional<TVolumeId>& Drive);
     bool FirstMeeting(const std::string& Path, std::set<TFileKey>& Met) const;
     TFileResult Handle(const TFileHandler& HandleFile, const std::string& Path,
                        const std::optional<TVolumeId>& Drive) const;
     TResultKind KindOf(uint8_t Outcome) const;
     static void LogChange(const TFileResult& Result);
 
-    const TStrings& found_;
+    TStrings* shown_ = nullptr;
+    std::vector<TFoundFile> found_;  // the files found, each with its drive: the lines of shown_, if shown
     bool dryRun_;
     TAfterFailure afterFailure_;
     std::function<bool()> stop_;
-    std::vector<TRootSpan> spans_;
     std::vector<std::string> roots_;
     std::vector<std::string> files_;
     bool eachFileOnce_ = false;  // the roots were folders given by the user, which may overlap

@@ -3,6 +3,7 @@
 // drive each file is held to, and the texts and JSON the results are given in.
 #include "Drives.h"
 #include "Exceptions.h"
+#include "fileargument.h"
 #include "Folders.h"
 #include "jsonreport.h"
 #include "prefspatch.h"
@@ -141,12 +142,12 @@ protected:
         TStringList found;
         TzkFindFile finder(nullptr);
         SetPrefsSearch(finder);
-        finder.AfterExecute = [&](TObject*) {
-            for (int i = 0; i < finder.Files->Count(); ++i)
-                found.Add(finder.Files->Strings(i));
-        };
         TPrefsRun run(found, dryRun);
-        run.SearchFolders(folders, [&](const std::string& root) {
+        finder.AfterExecute = [&](TObject*) { run.Collect(finder); };
+        std::vector<TSearchRoot> roots;
+        for (const std::string& folder : folders)
+            roots.push_back({folder, false, std::nullopt});
+        run.SearchRoots(roots, [&](const std::string& root) {
             finder.Directory = root;
             finder.Execute();
         });
@@ -312,7 +313,7 @@ TEST_F(RunTree, HardLinkInAnotherFolderIsHandledToo)
 }
 #endif
 
-// Each file is held to the drive of the root it was found under, taken when that root's search began.
+// Each file is held to the drive of the root it was found under, as the walk opened it.
 TEST_F(RunTree, EachFileIsHandedTheDriveOfItsRoot)
 {
     Make({"one", fkPrefs});
@@ -329,6 +330,54 @@ TEST_F(RunTree, EachFileIsHandedTheDriveOfItsRoot)
     ASSERT_TRUE(drives[0] && drives[1]);
     EXPECT_EQ(*drives[0], *VolumeOfFolder(one));
     EXPECT_EQ(*drives[1], *VolumeOfFolder(two));
+}
+
+// Folders and a file given alone, in the order given: the file goes to the shown list between the folders'
+// files, with the drive of the folder its checks opened; a line the list held before the run has none.
+TEST_F(RunTree, RootsGivenKeepTheirOrderAndAFileAloneItsDrive)
+{
+    Make({"one", fkPrefs});
+    Make({"two", fkPrefs});
+    Make({"three", fkPrefs});
+    const std::string one = (dir_ / "one").string(), three = (dir_ / "three").string();
+#if defined(_WIN32)
+    // Under Wine the fixtures' drive is not one the checks accept: the file is taken as they would give it.
+    const std::string given = PathOf("two");
+#else
+    const TFileArgumentCheck check = CheckFileArgument(PathOf("two"));
+    ASSERT_TRUE(check.File) << check.Refusal;
+    EXPECT_EQ(check.File->Drive, VolumeOfFolder((dir_ / "two").string()));
+    const std::string given = check.File->Path;
+#endif
+    TStringList found;
+    found.Add("earlier");
+    TzkFindFile finder(nullptr);
+    SetPrefsSearch(finder);
+    TPrefsRun run(found, true);
+    finder.AfterExecute = [&](TObject*) { run.Collect(finder); };
+    const TSearchRoot file{given, true, VolumeOfFolder(three)};  // any drive: it is handed on
+    run.SearchRoots({{one, false, std::nullopt}, file, {three, false, std::nullopt}}, [&](const std::string& root) {
+        finder.Directory = root;
+        finder.Execute();
+    });
+    std::vector<std::string> paths;
+    std::vector<std::optional<TVolumeId>> drives;
+    run.Pass(
+        [&](const std::string& path, const std::optional<TVolumeId>& drive) -> uint8_t {
+            paths.push_back(path);
+            drives.push_back(drive);
+            return PrefsAlreadyUnblurbed;
+        },
+        [](const TFileResult&) {});
+    const std::vector<std::string> expected = {"earlier", PathOf("one"), given, PathOf("three")};
+    EXPECT_EQ(paths, expected);
+    ASSERT_EQ(found.Count(), 4);
+    for (int i = 0; i < found.Count(); ++i)
+        EXPECT_EQ(found.Strings(i), expected[size_t(i)]);
+    EXPECT_EQ(drives, (std::vector<std::optional<TVolumeId>>{std::nullopt, VolumeOfFolder(one), file.Drive,
+                                                             VolumeOfFolder(three)}));
+    EXPECT_EQ(run.Roots(), (std::vector<std::string>{one, three}));
+    EXPECT_EQ(run.Files(), std::vector<std::string>{given});
 }
 
 #if !defined(_WIN32)
