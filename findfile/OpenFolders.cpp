@@ -127,9 +127,11 @@ void TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
 {
     if (!ahead_ && !MayReadAhead())
         return;
-    size_t asked = 0;
+    // The reader is woken once for all the folders asked for in a step.
+    size_t seen = 0;
+    bool asking = false;
     workList.Upcoming([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
-        if (++asked > ReadAheadSiblings)
+        if (++seen > ReadAheadSiblings)
             return false;
         if (!parent->handle)
             return true;
@@ -138,10 +140,14 @@ void TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
             parent->handle->MakeRoomFor(std::min(TDirHandle::Limit(), OpenHandlesRoom));
             ahead_ = std::make_unique<TReadAhead>(drive, ReadAheadSlots);
         }
+        if (ahead_->Asked(parent->serial, name))
+            return true;
         if (!ahead_->HasRoom())
             return false;
-        if (!ahead_->Asked(parent->serial, name))
-            ahead_->Ask(parent->serial, parent->handle, name);
+        asking = true;
+        ahead_->Ask(parent->serial, parent->handle, name);
         return true;
     });
+    if (asking)
+        ahead_->Wake();
 }

@@ -11,6 +11,9 @@ constexpr size_t MostEntriesKept = 1024;
 // A listing given back is kept for the next folder only while its room is that of a small folder: one that
 // read a large folder (or as much of one as it was allowed) would hold that room for the rest of the run.
 constexpr size_t MostRoomKept = 4096;
+// How many handles of folders the walk is done with go with each folder asked for, to be closed by the
+// reader; more are closed by the walk, so that what the reader holds stays bounded by its slots.
+constexpr size_t MostClosedPerFolder = 2;
 
 // How long the walk waits for a folder being read before it reads it itself: about the time of a few reads.
 constexpr std::chrono::microseconds ReadWaitTime(100);
@@ -64,6 +67,7 @@ TReadAhead::TSlot* TReadAhead::Find(uint64_t parent, std::string_view name) cons
 
 void TReadAhead::Free(TSlot& slot)
 {
+    slot.closing.clear();
     if (slot.listing)
         GiveBack(std::move(slot.listing));
     slot.handle.reset();
@@ -103,7 +107,6 @@ void TReadAhead::Ask(uint64_t parent, std::shared_ptr<TDirHandle> handle, std::s
         slot.order.store(++asked_, std::memory_order_relaxed);
         ++used_;
         slot.state.store(TState::Asked);
-        Wake();
         return;
     }
 }
@@ -135,6 +138,8 @@ std::shared_ptr<TDirectory> TReadAhead::Take(uint64_t parent, std::string_view n
 
 void TReadAhead::GiveBack(std::shared_ptr<TDirectory> listing)
 {
+    if (listing->Handle() && toClose_.size() < MostClosedPerFolder)
+        toClose_.push_back(listing->Handle());
     listing->Close();
     if (listing.use_count() == 1 && listing->Room() <= MostRoomKept && spare_.size() < slots_.size())
         spare_.push_back(std::move(listing));
@@ -154,7 +159,9 @@ bool TReadAhead::Stop()
         slot.used = false;
         slot.handle.reset();
         slot.listing.reset();
+        slot.closing.clear();
     }
+    toClose_.clear();
     used_ = 0;
     spare_.clear();
     return true;
@@ -228,6 +235,7 @@ void TReadAhead::Wake()
 
 void TReadAhead::Read(TSlot& slot)
 {
+    slot.closing.clear();
     TDirectory& listing = *slot.listing;
     listing.ReadAtMost(MostEntriesKept);
     const int code = listing.OpenAt(slot.handle, slot.name.c_str(), &drive_);

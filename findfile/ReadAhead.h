@@ -39,8 +39,10 @@ public:
     // Whether the entry `name` of the folder `parent` (the walk's own number for it, never 0 and never
     // reused, unlike an address) is asked for already.
     bool Asked(uint64_t parent, std::string_view name) const { return Find(parent, name) != nullptr; }
-    // Asks for the subfolder `name` of `parent`, open as `handle`; only when HasRoom().
+    // Asks for the subfolder `name` of `parent`, open as `handle`; only when HasRoom(). Wake() then.
     void Ask(uint64_t parent, std::shared_ptr<TDirHandle> handle, std::string_view name);
+    // Wakes the reader, when it sleeps: once for all the folders asked for in one step.
+    void Wake();
     // The listing of that subfolder, read in full; else nullptr, and it is the walk's to read.
     std::shared_ptr<TDirectory> Take(uint64_t parent, std::string_view name);
     // Takes a listing back, once the walk is done with it, so that its room serves another read.
@@ -64,6 +66,8 @@ private:
         std::atomic<uint64_t> order{0};
         std::shared_ptr<TDirHandle> handle;   // the parent's, until the reader is done with it
         std::shared_ptr<TDirectory> listing;  // read into by the reader, the walk's once read
+        // Handles the walk is done with, for the reader to let go of (close, unless the walk keeps them).
+        std::vector<std::shared_ptr<TDirHandle>> closing;
     };
 
     // The slot asked for that folder.
@@ -76,8 +80,6 @@ private:
     void Read(TSlot& slot);
     // Waits for something to read, or to stop; false to stop.
     bool AwaitWork();
-    // Wakes the reader, when it sleeps.
-    void Wake();
     // Waits a moment for the reader to end its read of `slot`, spinning only a few microseconds of it;
     // `state` is the slot's state when it returns.
     void AwaitRead(const TSlot& slot, TState& state);
@@ -100,7 +102,8 @@ private:
     // through the walk's stop would hold the walk's end for ever.
     std::mutex sleep_;
     std::condition_variable woken_;
-    std::condition_variable readDone_;                // the walk's sleep, under the same lock
-    std::vector<std::shared_ptr<TDirectory>> spare_;  // listings given back, for their room: the walk's
+    std::condition_variable readDone_;                  // the walk's sleep, under the same lock
+    std::vector<std::shared_ptr<TDirectory>> spare_;    // listings given back, for their room: the walk's
+    std::vector<std::shared_ptr<TDirHandle>> toClose_;  // the walk's, until the next folder asked for
     std::thread thread_;
 };
