@@ -131,7 +131,8 @@ void TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
     size_t seen = 0;
     bool asking = false;
     workList.Upcoming([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
-        if (++seen > ReadAheadSiblings)
+        // Several readers, on a disk that makes them wait, are asked for as many more.
+        if (++seen > ReadAheadSiblings * (ahead_ ? ahead_->Readers() : 1))
             return false;
         if (!parent->handle)
             return true;

@@ -11,12 +11,23 @@ constexpr size_t MostEntriesKept = 1024;
 // A listing given back is kept for the next folder only while its room is that of a small folder: one that
 // read a large folder (or as much of one as it was allowed) would hold that room for the rest of the run.
 constexpr size_t MostRoomKept = 4096;
+// A read that takes this long has waited for the disk, most likely: another reader then pays, since one
+// that waits for the disk takes no processor. At most MostReaders read at once.
+constexpr std::chrono::microseconds BlockedTime(500);
+constexpr unsigned BlockedReadsToCold = 4;
+
 // How many handles of folders the walk is done with go with each folder asked for, to be closed by the
 // reader; more are closed by the walk, so that what the reader holds stays bounded by its slots.
 constexpr size_t MostClosedPerFolder = 2;
 
 // How long the walk waits for a folder being read before it reads it itself: about the time of a few reads.
 constexpr std::chrono::microseconds ReadWaitTime(100);
+// The same once reads have waited for the disk: a read begun is then most likely waiting for it, and the
+// walk's own read of that folder would wait for the same blocks.
+constexpr std::chrono::milliseconds ColdReadWaitTime(20);
+// How many subfolders of a folder read ahead are read too once reads wait for the disk, only for the disk's
+// blocks to be in memory when the walk comes to them (their listings are not kept).
+constexpr size_t MostWarmed = 64;
 // How long either thread spins before it sleeps: a wake-up costs a few microseconds, and a processor spun
 // on is one the other thread (or another process) may need.
 constexpr std::chrono::microseconds SpinTime(5);
@@ -44,10 +55,13 @@ bool SpinUntil(Done done)
 
 }  // namespace
 
+thread_local std::shared_ptr<TDirHandle> TReadAhead::warmFolder_;
+thread_local std::vector<std::string> TReadAhead::warmNames_;
+
 TReadAhead::TReadAhead(const TVolumeId& drive, size_t slots)
     : drive_(drive), counter_(TDirHandle::Counter()), slots_(slots)
 {
-    thread_ = std::thread([this] { Run(); });
+    readers_.emplace_back([this] { Run(); });
 }
 
 TReadAhead::~TReadAhead()
@@ -147,11 +161,16 @@ void TReadAhead::GiveBack(std::shared_ptr<TDirectory> listing)
 
 bool TReadAhead::Stop()
 {
-    if (!thread_.joinable())
+    if (readers_.empty())
         return false;
     stop_.store(true);
-    Wake();
-    thread_.join();
+    {
+        const std::lock_guard<std::mutex> lock(sleep_);
+        woken_.notify_all();
+    }
+    for (std::thread& reader : readers_)
+        reader.join();
+    readers_.clear();
     stopped_ = true;
     for (TSlot& slot : slots_) {
         slot.state.store(TState::Free);
@@ -196,9 +215,9 @@ bool TReadAhead::AwaitWork()
     };
     while (!SpinUntil(work)) {
         std::unique_lock<std::mutex> lock(sleep_);
-        readerSleeps_.store(true);
+        sleepers_.fetch_add(1);
         woken_.wait(lock, work);
-        readerSleeps_.store(false);
+        sleepers_.fetch_sub(1);
     }
     return !stop_.load();
 }
@@ -210,7 +229,7 @@ void TReadAhead::AwaitRead(const TSlot& slot, TState& state)
         return;
     std::unique_lock<std::mutex> lock(sleep_);
     walkWaits_.store(true);
-    readDone_.wait_for(lock, ReadWaitTime, done);
+    readDone_.wait_for(lock, cold_.load(std::memory_order_relaxed) ? ColdReadWaitTime : ReadWaitTime, done);
     walkWaits_.store(false);
 }
 
@@ -227,9 +246,11 @@ void TReadAhead::Wake()
 {
     // What was asked is seen by the reader before it sleeps, or the reader is seen asleep here: it looks
     // for work and sleeps under the lock, so the call to wake it cannot fall between the two.
-    if (readerSleeps_.load()) {
+    if (readers_.size() < MostReaders && blocked_.exchange(false, std::memory_order_relaxed) && Running())
+        readers_.emplace_back([this] { Run(); });
+    if (sleepers_.load() > 0) {
         const std::lock_guard<std::mutex> lock(sleep_);
-        woken_.notify_one();
+        woken_.notify_all();
     }
 }
 
@@ -238,16 +259,28 @@ void TReadAhead::Read(TSlot& slot)
     slot.closing.clear();
     TDirectory& listing = *slot.listing;
     listing.ReadAtMost(MostEntriesKept);
+    const auto start = std::chrono::steady_clock::now();
     const int code = listing.OpenAt(slot.handle, slot.name.c_str(), &drive_);
+    // One slow read may be a reader the system let wait; several are a disk.
+    if (std::chrono::steady_clock::now() - start > BlockedTime &&
+        blockedReads_.fetch_add(1, std::memory_order_relaxed) + 1 >= BlockedReadsToCold) {
+        blocked_.store(true, std::memory_order_relaxed);
+        cold_.store(true, std::memory_order_relaxed);
+    }
     slot.handle.reset();
     if (code == ERROR_TOO_MANY_OPEN_FILES) {
         // The walk needs the handles more: it reads the rest itself.
         stop_.store(true);
         stopped_.store(true);
     }
+    const bool warm = code == 0 && cold_.load(std::memory_order_relaxed);
+    if (warm)
+        NoteSubfolders(listing);
     TState reading = TState::Reading;
     if (code == 0 && slot.state.compare_exchange_strong(reading, TState::Read)) {
         ReadEnded();
+        if (warm)
+            WarmSubfolders();
         return;
     }
     listing.Close();
@@ -256,6 +289,38 @@ void TReadAhead::Read(TSlot& slot)
         ReadEnded();
     else
         slot.state.store(TState::Gone);  // the walk gave up on it: the slot is its to free again
+}
+
+void TReadAhead::NoteSubfolders(const TDirectory& listing)
+{
+    warmFolder_ = listing.Handle();
+    warmNames_.clear();
+    for (size_t i = 0; i < listing.Count() && warmNames_.size() < MostWarmed; ++i)
+        if (listing.IsKnownSubdirectory(i))
+            warmNames_.emplace_back(listing.Name(i));
+}
+
+bool TReadAhead::HasWork() const
+{
+    for (const TSlot& slot : slots_)
+        if (slot.state.load() == TState::Asked)
+            return true;
+    return false;
+}
+
+void TReadAhead::WarmSubfolders()
+{
+    thread_local TDirectory scratch;
+    scratch.ReadAtMost(MostEntriesKept);
+    for (const std::string& name : warmNames_) {
+        if (stop_.load() || HasWork())
+            break;
+        if (scratch.OpenAt(warmFolder_, name.c_str(), &drive_) == ERROR_TOO_MANY_OPEN_FILES)
+            break;
+        scratch.Close();
+    }
+    warmNames_.clear();
+    warmFolder_.reset();
 }
 
 void TReadAhead::Run()
