@@ -55,9 +55,6 @@ bool SpinUntil(Done done)
 
 }  // namespace
 
-thread_local std::shared_ptr<TDirHandle> TReadAhead::warmFolder_;
-thread_local std::vector<std::string> TReadAhead::warmNames_;
-
 TReadAhead::TReadAhead(const TVolumeId& drive, size_t slots)
     : drive_(drive), counter_(TDirHandle::Counter()), slots_(slots)
 {
@@ -254,7 +251,7 @@ void TReadAhead::Wake()
     }
 }
 
-void TReadAhead::Read(TSlot& slot)
+void TReadAhead::Read(TSlot& slot, TWarming& warming)
 {
     slot.closing.clear();
     TDirectory& listing = *slot.listing;
@@ -275,12 +272,12 @@ void TReadAhead::Read(TSlot& slot)
     }
     const bool warm = code == 0 && cold_.load(std::memory_order_relaxed);
     if (warm)
-        NoteSubfolders(listing);
+        NoteSubfolders(listing, warming);
     TState reading = TState::Reading;
     if (code == 0 && slot.state.compare_exchange_strong(reading, TState::Read)) {
         ReadEnded();
         if (warm)
-            WarmSubfolders();
+            WarmSubfolders(warming);
         return;
     }
     listing.Close();
@@ -291,13 +288,13 @@ void TReadAhead::Read(TSlot& slot)
         slot.state.store(TState::Gone);  // the walk gave up on it: the slot is its to free again
 }
 
-void TReadAhead::NoteSubfolders(const TDirectory& listing)
+void TReadAhead::NoteSubfolders(const TDirectory& listing, TWarming& warming)
 {
-    warmFolder_ = listing.Handle();
-    warmNames_.clear();
-    for (size_t i = 0; i < listing.Count() && warmNames_.size() < MostWarmed; ++i)
+    warming.folder = listing.Handle();
+    warming.names.clear();
+    for (size_t i = 0; i < listing.Count() && warming.names.size() < MostWarmed; ++i)
         if (listing.IsKnownSubdirectory(i))
-            warmNames_.emplace_back(listing.Name(i));
+            warming.names.emplace_back(listing.Name(i));
 }
 
 bool TReadAhead::HasWork() const
@@ -308,27 +305,29 @@ bool TReadAhead::HasWork() const
     return false;
 }
 
-void TReadAhead::WarmSubfolders()
+void TReadAhead::WarmSubfolders(TWarming& warming)
 {
-    thread_local TDirectory scratch;
-    scratch.ReadAtMost(MostEntriesKept);
-    for (const std::string& name : warmNames_) {
+    warming.scratch.ReadAtMost(MostEntriesKept);
+    for (const std::string& name : warming.names) {
         if (stop_.load() || HasWork())
             break;
-        if (scratch.OpenAt(warmFolder_, name.c_str(), &drive_) == ERROR_TOO_MANY_OPEN_FILES)
+        if (warming.scratch.OpenAt(warming.folder, name.c_str(), &drive_) == ERROR_TOO_MANY_OPEN_FILES)
             break;
-        scratch.Close();
+        warming.scratch.Close();
     }
-    warmNames_.clear();
-    warmFolder_.reset();
+    warming.names.clear();
+    warming.folder.reset();
 }
 
 void TReadAhead::Run()
 {
     TDirHandle::CountWith(counter_);
-    while (AwaitWork()) {
-        if (TSlot* slot = Claim())
-            Read(*slot);
+    {
+        TWarming warming;  // gone before the thread's count of handles is
+        while (AwaitWork()) {
+            if (TSlot* slot = Claim())
+                Read(*slot, warming);
+        }
     }
     TDirHandle::CountWith(nullptr);
 }

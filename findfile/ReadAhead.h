@@ -74,6 +74,13 @@ private:
         std::vector<std::shared_ptr<TDirHandle>> closing;
     };
 
+    // Each reader's own, while it reads the subfolders of a folder ahead: a local of its Run, not a
+    // thread_local, whose end at a thread's exit the Windows build's runtime does not always get through.
+    struct TWarming {
+        std::shared_ptr<TDirHandle> folder;
+        std::vector<std::string> names;
+        TDirectory scratch;
+    };
     // The slot asked for that folder.
     TSlot* Find(uint64_t parent, std::string_view name) const;
     // Makes a slot free again, once neither thread needs it.
@@ -81,7 +88,7 @@ private:
     void Run();
     // The oldest slot asked for, now the reader's; nullptr when none is.
     TSlot* Claim();
-    void Read(TSlot& slot);
+    void Read(TSlot& slot, TWarming& warming);
     // Waits for something to read, or to stop; false to stop.
     bool AwaitWork();
     // Waits a moment for the reader to end its read of `slot`, spinning only a few microseconds of it;
@@ -93,8 +100,8 @@ private:
     bool HasWork() const;
     // Once reads wait for the disk: notes the subfolders of a folder just read, then reads each, while
     // nothing is asked for, and lets go of what it read, so that the walk finds their blocks in memory.
-    void NoteSubfolders(const TDirectory& listing);
-    void WarmSubfolders();
+    void NoteSubfolders(const TDirectory& listing, TWarming& warming);
+    void WarmSubfolders(TWarming& warming);
 
     const TVolumeId drive_;
     std::atomic<int>* const counter_;  // the walk's count of open handles
@@ -121,7 +128,4 @@ private:
     std::atomic<bool> blocked_{false};  // a read waited for the disk since the last reader started
     std::atomic<bool> cold_{false};     // reads have waited for the disk, in this run
     std::atomic<unsigned> blockedReads_{0};
-    // Each reader's own, while it reads the subfolders of a folder ahead (see NoteSubfolders).
-    static thread_local std::shared_ptr<TDirHandle> warmFolder_;
-    static thread_local std::vector<std::string> warmNames_;
 };
