@@ -20,8 +20,8 @@ size_t OpenFolderLimit = MaxOpenFolders;
 // for before a large subtree wait for the walk's return, and a few per level leave room for the levels
 // below. It runs only while the process may open this many handles more than the walk keeps, so that it
 // never leaves the walk short (each folder held may hold its parent's handle, and two the walk is done
-// with; each reader two of its own while it reads subfolders ahead), and only where the process may run on a second processor (its
-// affinity and its CPU quota): on one, the reader would take the walk's own time.
+// with; each reader two of its own while it reads subfolders ahead), and only where the process may run
+// on a second processor (its affinity and its CPU quota): on one, the reader would take the walk's own time.
 constexpr size_t ReadAheadAfter = 4096;
 constexpr size_t ReadAheadSlots = ReadAheadFolders;
 constexpr size_t ReadAheadSiblings = 4;
