@@ -16,15 +16,16 @@ size_t OpenFolderLimit = MaxOpenFolders;
 // A second thread reads folders ahead of the walk once it has visited this many: its start, and what
 // every system call costs more once a process has two threads, pay only over thousands of folders. It
 // holds at most ReadAheadSlots folders asked for or read, and is asked for at most ReadAheadSiblings
-// folders after the next one at a time: those asked for before a large subtree wait for the walk's
-// return, and a few per level leave room for the levels below. It runs only while the process may open
-// this many handles more than the walk keeps, so that it never leaves the walk short (each folder held
-// may hold its parent's handle too), and only where the process may run on a second processor (its
-// affinity and its CPU quota): on one, the reader would take the walk's own time.
+// folders after the next one at a time (as many per reader, where reads wait for the disk): those asked
+// for before a large subtree wait for the walk's return, and a few per level leave room for the levels
+// below. It runs only while the process may open this many handles more than the walk keeps, so that it
+// never leaves the walk short (each folder held may hold its parent's handle, and two the walk is done
+// with; each reader two of its own while it reads subfolders ahead), and only where the process may run
+// on a second processor (its affinity and its CPU quota): on one, the reader would take the walk's own time.
 constexpr size_t ReadAheadAfter = 4096;
 constexpr size_t ReadAheadSlots = ReadAheadFolders;
 constexpr size_t ReadAheadSiblings = 4;
-constexpr size_t ReadAheadHandles = 2 * ReadAheadSlots + 64;
+constexpr size_t ReadAheadHandles = 4 * ReadAheadSlots + 2 * TReadAhead::MostReaders + 64;
 // Room for this many open handles is made before the reader starts: what the walk keeps and the reader holds,
 // with room to spare for a process that has others open.
 constexpr size_t OpenHandlesRoom = 4096;
@@ -127,9 +128,12 @@ void TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
 {
     if (!ahead_ && !MayReadAhead())
         return;
-    size_t asked = 0;
+    // The reader is woken once for all the folders asked for in a step.
+    size_t seen = 0;
+    bool asking = false;
     workList.Upcoming([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
-        if (++asked > ReadAheadSiblings)
+        // Several readers, on a disk that makes them wait, are asked for as many more.
+        if (++seen > ReadAheadSiblings * (ahead_ ? ahead_->Readers() : 1))
             return false;
         if (!parent->handle)
             return true;
@@ -138,10 +142,14 @@ void TOpenFolders::ReadAhead(const TWorkList& workList, const TVolumeId& drive)
             parent->handle->MakeRoomFor(std::min(TDirHandle::Limit(), OpenHandlesRoom));
             ahead_ = std::make_unique<TReadAhead>(drive, ReadAheadSlots);
         }
+        if (ahead_->Asked(parent->serial, name))
+            return true;
         if (!ahead_->HasRoom())
             return false;
-        if (!ahead_->Asked(parent->serial, name))
-            ahead_->Ask(parent->serial, parent->handle, name);
+        asking = true;
+        ahead_->Ask(parent->serial, parent->handle, name);
         return true;
     });
+    if (asking)
+        ahead_->Wake();
 }

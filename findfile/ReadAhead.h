@@ -40,8 +40,14 @@ public:
     // Whether the entry `name` of the folder `parent` (the walk's own number for it, never 0 and never
     // reused, unlike an address) is asked for already.
     bool Asked(uint64_t parent, std::string_view name) const { return Find(parent, name) != nullptr; }
-    // Asks for the subfolder `name` of `parent`, open as `handle`; only when HasRoom().
+    // Asks for the subfolder `name` of `parent`, open as `handle`; only when HasRoom(). Wake() then.
     void Ask(uint64_t parent, std::shared_ptr<TDirHandle> handle, std::string_view name);
+    // Wakes the readers that sleep, once for all the folders asked for in one step; starts another
+    // reader first when a read has waited for the disk.
+    void Wake();
+    // How many read at once at most.
+    size_t Readers() const { return readers_.size(); }
+    static constexpr size_t MostReaders = 4;
     // The listing of that subfolder, read in full; else nullptr, and it is the walk's to read.
     std::shared_ptr<TDirectory> Take(uint64_t parent, std::string_view name);
     // Takes a listing back, once the walk is done with it, so that its room serves another read.
@@ -65,8 +71,17 @@ private:
         std::atomic<uint64_t> order{0};
         std::shared_ptr<TDirHandle> handle;   // the parent's, until the reader is done with it
         std::shared_ptr<TDirectory> listing;  // read into by the reader, the walk's once read
+        // Handles the walk is done with, for the reader to let go of (close, unless the walk keeps them).
+        std::vector<std::shared_ptr<TDirHandle>> closing;
     };
 
+    // Each reader's own, while it reads the subfolders of a folder ahead: a local of its Run, not a
+    // thread_local, whose end at a thread's exit the Windows build's runtime does not always get through.
+    struct TWarming {
+        std::shared_ptr<TDirHandle> folder;
+        std::vector<std::string> names;
+        TDirectory scratch;
+    };
     // The slot asked for that folder.
     TSlot* Find(uint64_t parent, std::string_view name) const;
     // Makes a slot free again, once neither thread needs it.
@@ -74,17 +89,21 @@ private:
     void Run();
     // The oldest slot asked for, now the reader's; nullptr when none is.
     TSlot* Claim();
-    void Read(TSlot& slot);
-    void ReadListing(TSlot& slot);
+    void Read(TSlot& slot, TWarming& warming);
+    void ReadListing(TSlot& slot, TWarming& warming);
     // Waits for something to read, or to stop; false to stop.
     bool AwaitWork();
-    // Wakes the reader, when it sleeps.
-    void Wake();
     // Waits a moment for the reader to end its read of `slot`, spinning only a few microseconds of it;
     // `state` is the slot's state when it returns.
     void AwaitRead(const TSlot& slot, TState& state);
     // Wakes the walk, when it sleeps in AwaitRead.
     void ReadEnded();
+    // Whether a slot is asked for and not yet claimed.
+    bool HasWork() const;
+    // Once reads wait for the disk: notes the subfolders of a folder just read, then reads each, while
+    // nothing is asked for, and lets go of what it read, so that the walk finds their blocks in memory.
+    void NoteSubfolders(const TDirectory& listing, TWarming& warming);
+    void WarmSubfolders(TWarming& warming);
 
     const TVolumeId drive_;
     std::atomic<int>* const counter_;  // the walk's count of open handles
@@ -95,16 +114,22 @@ private:
     std::atomic<bool> stop_{false};     // the reader is to stop
     // Each thread spins a few microseconds for the other before it sleeps, and each wakes the other only
     // when it sleeps: a small folder is read in microseconds, and a wake-up costs a few.
-    std::atomic<bool> readerSleeps_{false};
+    std::atomic<int> sleepers_{0};        // readers asleep
     std::atomic<bool> walkWaits_{false};  // the walk sleeps in AwaitRead
     // The reader's sleep. A lock and a condition, not an atomic wait: the C++ library of the Windows build
     // can lose an atomic's notification (it waits on a condition of its own there), and a reader asleep
     // through the walk's stop would hold the walk's end for ever.
     std::mutex sleep_;
     std::condition_variable woken_;
-    std::condition_variable readDone_;                // the walk's sleep, under the same lock
-    std::vector<std::shared_ptr<TDirectory>> spare_;  // listings given back, for their room: the walk's
-    std::thread thread_;
+    std::condition_variable readDone_;                  // the walk's sleep, under the same lock
+    std::vector<std::shared_ptr<TDirectory>> spare_;    // listings given back, for their room: the walk's
+    std::vector<std::shared_ptr<TDirHandle>> toClose_;  // the walk's, until the next folder asked for
+    // The readers: one at first, and another each time a read has waited for the disk (see Wake), up to
+    // MostReaders, so that a cold disk has several reads in flight. Started and joined by the walk's thread.
+    std::vector<std::thread> readers_;
+    std::atomic<bool> blocked_{false};  // a read waited for the disk since the last reader started
+    std::atomic<bool> cold_{false};     // reads have waited for the disk, in this run
+    std::atomic<unsigned> blockedReads_{0};
 };
 
 // For tests: called on the reader's thread with the name of each folder it is about to read (done false)

@@ -81,6 +81,46 @@ int TWorkList::CompareHeads(Run& ra, Run& rb)
         [&](bool whole) { return rb.KeyedHead(whole); });
 }
 
+// How many of the first run's items after its head come before every other run, up to `most`: the folders
+// the walk visits after the next one before it turns to another run. Called where the heap holds runs of
+// the same folder (its pieces), so that the first run may or may not go on with the walk's next step. A run
+// that keeps no keys (the later pieces of a very large folder) gives none: keying its next name at every
+// step cost more than the folders read ahead gained.
+size_t TWorkList::FirstRunAhead(size_t most) const
+{
+    Run& front = first_ ? *first_ : *heap_.front();
+    const size_t from = first_ ? 0 : 1;
+    if (heap_.size() <= from || front.keyed.empty())
+        return 0;
+    // The other run that comes first: the top of the heap, or the first of the top's two children.
+    Run& other =
+        heap_.size() > from + 1 && RunComesLater(heap_[from], heap_[from + 1]) ? *heap_[from + 1] : *heap_[from];
+    size_t ahead = 0;
+    size_t index = front.next;
+    TNameKey key;
+    front.AfterHead([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
+        ++index;
+        const auto keyed = [&](bool whole) {
+            if (!front.keyed.empty()) {
+                const Run::Item& i = front.keyed[index];
+                return Side{parent.get(), name, {std::string_view(front.text).substr(i.key, i.keySize)}};
+            }
+            if (!key.made || (whole && !key.whole)) {
+                key.collation.clear();
+                key.whole = AppendKey(name, key.collation, whole);
+                key.made = true;
+            }
+            return Side{parent.get(), name, {key.collation, key.whole}};
+        };
+        key.made = false;
+        if (Compare(Side{parent.get(), name, {}}, keyed, other.HeadSide(),
+                    [&](bool whole) { return other.KeyedHead(whole); }) > 0)
+            return false;
+        return ++ahead < most;
+    });
+    return ahead;
+}
+
 // The paths compared by what follows the folder `below` that they share (nullptr: whole).
 int TWorkList::CompareBelow(const Side& a, const Side& b, const TFolderNode* below)
 {

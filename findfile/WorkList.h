@@ -69,13 +69,35 @@ public:
     bool Empty() const { return !front_ && pieces_.empty() && !first_ && heap_.empty() && fifo_.empty(); }
 
     // The folders the walk visits after the next one, as far as the list can tell between steps: the rest
-    // of the first run (the next one's siblings), or of the list in search order. Each is given to
-    // `f(parent, name)` until it answers false.
+    // of the first run (the next one's siblings), or of the list in search order. Where the first runs
+    // are the pieces of one large folder, merged, the next after the first run's head is as often another
+    // piece's head: the run's next one comes first, then the heads of the runs at the top of the heap
+    // from the same folder (the nearer the top, the sooner each comes), then the rest of the run. Each is
+    // given to `f(parent, name)` until it answers false.
     template <typename F>
     void Upcoming(F f) const
     {
         if (first_ || !heap_.empty()) {
-            (first_ ? first_ : heap_.front())->AfterHead(f);
+            // The runs of the heap beside the first: all of it when the first is kept out of it.
+            const Run& front = first_ ? *first_ : *heap_.front();
+            const size_t from = first_ ? 0 : 1, to = std::min(heap_.size(), from + MergedHeads);
+            bool merged = false;
+            for (size_t i = from; i < to && !merged; ++i)
+                merged = heap_[i]->parent == front.parent;
+            if (!merged) {
+                front.AfterHead(f);
+                return;
+            }
+            size_t ahead = FirstRunAhead(MergedHeads);
+            bool go = true;
+            if (ahead > 0)
+                front.AfterHead([&](const std::shared_ptr<TFolderNode>& parent, std::string_view name) {
+                    go = f(parent, name);
+                    return go && --ahead > 0;
+                });
+            for (size_t i = from; go && i < to; ++i)
+                if (heap_[i]->parent == front.parent)
+                    go = f(heap_[i]->parent, heap_[i]->Head());
         } else {
             for (size_t i = 1; i < fifo_.size(); ++i)
                 if (!f(fifo_[i].parent, std::string_view(fifo_[i].name)))
@@ -214,6 +236,7 @@ private:
     static int CompareHeads(Run& ra, Run& rb);
     static int CompareBelow(const Side& a, const Side& b, const TFolderNode* below);
     static bool RunComesLater(const std::unique_ptr<Run>& a, const std::unique_ptr<Run>& b);
+    size_t FirstRunAhead(size_t most) const;
 
     void SortRun(Run& run, bool keepKeys);
     void SettleSorted();
@@ -235,5 +258,6 @@ private:
     size_t keptKeys_ = 0;           // what the pieces of this step's folder take, while they keep their keys
     static constexpr size_t KeyRoom = size_t{1} << 20;
     static constexpr size_t SmallRun = 16;
+    static constexpr size_t MergedHeads = 6;  // the runs of the top four levels of the heap
     std::deque<TQueuedDir> fifo_;
 };

@@ -169,4 +169,49 @@ INSTANTIATE_TEST_SUITE_P(
         TOrderCase{"SearchOrder", {"c", "a", "c/z", "c/y", "a/x", "b"}, {"c", "a", "b", "c/z", "c/y", "a/x"}, false}),
     [](const ::testing::TestParamInfo<TOrderCase>& info) { return std::string(info.param.name); });
 
+// The reader ahead is asked for the first few folders the list names as coming after the next one. A
+// large folder is queued in pieces, each a run of its own, and the heap merges them: the folder after
+// the next is then as often another piece's first as the next one's sibling in its own piece. Asking
+// for the rest of one piece alone asked for folders a long way off, and the one that came next was
+// read by the walk itself.
+class WorkListUpcoming : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(WorkListUpcoming, NamesTheFolderAfterTheNext)
+{
+    constexpr size_t Asked = 4;  // what the reader ahead is asked for after each step, at most
+    constexpr size_t Count = 480;
+    constexpr size_t Piece = 24;  // more than a run sorted by text alone, so that each piece keeps its keys
+    const std::string start = "/start/";
+    TWorkList list({});
+    list.Add(nullptr, start, false);
+    const std::shared_ptr<TFolderNode> top = NewFolder(list.Take(), 1);
+    // With a stride, names in the order a hashed folder lists them (every piece holds names from all over
+    // the range); with a stride of 1, each piece is a block of its own.
+    for (size_t i = 0; i < Count; ++i) {
+        if (i != 0 && i % Piece == 0)
+            list.EndPiece(true);
+        list.Add(top, "d" + std::to_string(1000 + (i * GetParam()) % Count), true);
+    }
+    list.Settle(true);
+    std::vector<std::vector<std::string>> upcoming;
+    std::vector<std::string> taken;
+    while (!list.Empty()) {
+        std::vector<std::string> names;
+        list.Upcoming([&](const std::shared_ptr<TFolderNode>&, std::string_view name) {
+            names.emplace_back(name);
+            return names.size() < Asked;
+        });
+        upcoming.push_back(std::move(names));
+        taken.push_back(list.Take().name);
+        list.Settle(true);
+    }
+    ASSERT_EQ(taken.size(), Count);
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+    for (size_t i = 0; i + 1 < taken.size(); ++i)
+        EXPECT_NE(std::find(upcoming[i].begin(), upcoming[i].end(), taken[i + 1]), upcoming[i].end())
+            << "after " << taken[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, WorkListUpcoming, ::testing::Values(1, 37, 479));
+
 }  // namespace

@@ -66,6 +66,8 @@ public:
     std::string_view Name(size_t i) const { return {names_.data() + offsets_[i], offsets_[i + 1] - offsets_[i] - 1}; }
     // True for a real directory; a symbolic link to one is not.
     bool IsSubdirectory(size_t i);
+    // The same where the read itself told the entry's type, without looking it up: false where it did not.
+    bool IsKnownSubdirectory(size_t i) const;
 
     // The attribute word and size of entry i, as a search reports them; false for an entry that is never
     // listed: a symbolic link, a FIFO, socket or device node, or one that has vanished. faReadOnly means

@@ -391,6 +391,11 @@ bool TDirectory::IsSubdirectory(size_t i)
     return types_[i] == DT_DIR;
 }
 
+bool TDirectory::IsKnownSubdirectory(size_t i) const
+{
+    return types_[i] == DT_DIR;
+}
+
 bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
 {
     if (types_[i] != DT_UNKNOWN && types_[i] != DT_DIR && types_[i] != DT_REG)

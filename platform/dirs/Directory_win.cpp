@@ -263,6 +263,11 @@ bool TDirectory::IsSubdirectory(size_t i)
     return types_[i] == 1;
 }
 
+bool TDirectory::IsKnownSubdirectory(size_t i) const
+{
+    return types_[i] == 1;
+}
+
 bool TDirectory::Describe(size_t i, int& attr, uint32_t& size)
 {
     attr = attrs_[i];
