@@ -3,6 +3,7 @@
 // private mount namespace; the system log is a socket of the test's own at /dev/log there.
 #include "PrivateMounts.h"
 #include "ProfileHolder.h"
+#include "SystemLogForTests.h"
 #include "TestFiles.h"
 #include "Exceptions.h"
 #include "prefspatch.h"
@@ -61,6 +62,7 @@ Outcome RunProgram(const std::vector<std::string>& arguments)
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
             ::unsetenv(name);
         ::alarm(30);  // outlives exec: a program that waits ends well within the test's time limit
+        privatemounts::QuietSystemLogForProgram();
         std::vector<char*> argv{const_cast<char*>(UNBLURBED_PROGRAM)};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -318,6 +320,7 @@ int OwnSystemLog(const fs::path& root)
     std::snprintf(address.sun_path, sizeof address.sun_path, "/dev/log");
     if (log < 0 || ::bind(log, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         throw std::runtime_error("no socket at /dev/log");
+    privatemounts::ProgramHasOwnSystemLog() = true;
     return log;
 }
 
@@ -372,6 +375,7 @@ TEST_F(PrivateTree, ThePassBothFrontEndsShareLogsEachFileItChanged)
 {
     InTree([](const fs::path& root) {
         const int log = OwnSystemLog(root);
+        const TRealSystemLog realLog;  // the in-process pass writes to it, as the programs do
         TStringList found;
         for (const char* name : {"patched", "already", "unpatched", "inuse", "failed"})
             found.Add((root / name / "prefs.js").string());

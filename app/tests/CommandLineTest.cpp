@@ -82,6 +82,7 @@ Outcome RunCommand(const std::string& program, const std::vector<std::string>& a
         // The alarm outlives exec: a program that waits (a window opened by mistake) ends well within the
         // test's own time limit instead of staying behind it, holding the session's one window.
         ::alarm(30);
+        privatemounts::QuietSystemLogForProgram();
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -1272,6 +1273,7 @@ std::string RunStoppedAfterTheFirstFile(const StopCase& c, const fs::path& drive
         ::dup2(err[1], 2);
         ::close_range(3, ~0U, 0);
         ::alarm(30);
+        privatemounts::QuietSystemLogForProgram();
         if (c.json)
             ::execl(UNBLURBED_PROGRAM, UNBLURBED_PROGRAM, "--patch", "--json", drive.c_str(), nullptr);
         else
