@@ -3,6 +3,7 @@
 // private mount namespace; the system log is a socket of the test's own at /dev/log there.
 #include "PrivateMounts.h"
 #include "ProfileHolder.h"
+#include "ProgramRun.h"
 #include "SystemLogForTests.h"
 #include "TestFiles.h"
 #include "Exceptions.h"
@@ -30,78 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using testfiles::ReadRaw;
 using testfiles::WriteRaw;
+using namespace programrun;
 
 const std::string Line(StartPageOffLine);
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(int fd)
-{
-    std::string s;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        s.append(buffer, size_t(n));
-    return s;
-}
-
-// The program with the arguments, without a display; its output is small, so reading stdout and then
-// stderr cannot block it.
-Outcome RunProgram(const std::vector<std::string>& arguments)
-{
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close_range(3, ~0U, 0);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-            ::unsetenv(name);
-        ::alarm(30);  // outlives exec: a program that waits ends well within the test's time limit
-        privatemounts::QuietSystemLogForProgram();
-        std::vector<char*> argv{const_cast<char*>(UNBLURBED_PROGRAM)};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(UNBLURBED_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome o;
-    o.out = ReadAll(out[0]);
-    o.err = ReadAll(err[0]);
-    ::close(out[0]);
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-}
-
-std::string WithRoot(std::string text, const fs::path& root)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, root.string());
-    return text;
-}
-
-// What differs between the outcome and the one expected ("@" in them stands for the root), or "".
-std::string Differs(const Outcome& o, int status, const std::string& out, const std::string& err, const fs::path& root)
-{
-    std::string d;
-    if (o.status != status)
-        d += "status " + std::to_string(o.status) + ", not " + std::to_string(status) + "; ";
-    if (o.out != WithRoot(out, root))
-        d += "stdout [" + o.out + "], not [" + WithRoot(out, root) + "]; ";
-    if (o.err != WithRoot(err, root))
-        d += "stderr [" + o.err + "], not [" + WithRoot(err, root) + "]; ";
-    return d;
-}
 
 std::string Expect(bool holds, const std::string& what)
 {
