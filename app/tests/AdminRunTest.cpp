@@ -333,6 +333,27 @@ TEST_F(PrivateTree, ThePassBothFrontEndsShareLogsEachFileItChanged)
     });
 }
 
+// A test changes nothing on the machine: a run in the test's own process, and the program a test starts,
+// reach no system log (here the test's own socket stands for the machine's) unless the test is one of the log.
+TEST_F(PrivateTree, TestsOtherThanThoseOfTheLogLogNothing)
+{
+    InTree([](const fs::path& root) {
+        const int log = OwnSystemLog(root);
+        privatemounts::ProgramHasOwnSystemLog() = false;  // as in every other test
+        WriteRaw(root / "a" / "prefs.js", "a\n");
+        TStringList found;
+        found.Add((root / "a" / "prefs.js").string());
+        TPrefsRun(found, false)
+            .Pass([](const std::string&, const std::optional<TVolumeId>&) -> uint8_t { return PrefsPatched; },
+                  [](const TFileResult&) {});
+        std::string d = Differs(RunProgram({"--patch", root.string()}), 0, "patched: @/a/prefs.js\n", "", root);
+        if (const auto lines = LoggedLines(log, d); !lines.empty())
+            d += "logged " + lines.front() + "; ";
+        ::close(log);
+        return d;
+    });
+}
+
 // ---- a real Thunderbird reads the line, and after the way back its default ----
 
 // Thunderbird started headless on a profile of its own, stopped when this goes.
