@@ -6,6 +6,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,30 @@ inline void BindMount(const fs::path& from, const fs::path& at, bool readOnly = 
         throw std::runtime_error("bind " + from.string() + ": " + std::strerror(errno));
     if (readOnly && ::mount(nullptr, at.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         throw std::runtime_error("read-only " + at.string() + ": " + std::strerror(errno));
+}
+
+// ---- the program's system log ----
+
+// Set in a child that gave the program a log of its own at /dev/log (a test of the log): the programs it
+// starts then reach that one.
+inline bool& ProgramHasOwnSystemLog()
+{
+    static bool own = false;
+    return own;
+}
+
+// Called in the child that is about to start the program: its lines for the system log (syslog(3), through
+// /dev/log) go nowhere, not to the machine's log, since a test changes nothing outside its temporary
+// folders. /dev/log is covered by /dev/null, which takes no connection, in a mount namespace of the child's
+// own. Where there is no /dev/log there is no log to reach. A child that may have no mount namespace (not
+// root) leaves it as it is: that program's lines still reach the machine's log.
+inline void QuietSystemLogForProgram()
+{
+    struct stat log {};
+    if (ProgramHasOwnSystemLog() || ::stat("/dev/log", &log) != 0 || ::geteuid() != 0)
+        return;
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        ::mount("/dev/null", "/dev/log", nullptr, MS_BIND, nullptr);
 }
 
 }  // namespace privatemounts

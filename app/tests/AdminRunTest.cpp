@@ -3,6 +3,8 @@
 // private mount namespace; the system log is a socket of the test's own at /dev/log there.
 #include "PrivateMounts.h"
 #include "ProfileHolder.h"
+#include "ProgramRun.h"
+#include "SystemLogForTests.h"
 #include "TestFiles.h"
 #include "Exceptions.h"
 #include "prefspatch.h"
@@ -29,77 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using testfiles::ReadRaw;
 using testfiles::WriteRaw;
+using namespace programrun;
 
 const std::string Line(StartPageOffLine);
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(int fd)
-{
-    std::string s;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        s.append(buffer, size_t(n));
-    return s;
-}
-
-// The program with the arguments, without a display; its output is small, so reading stdout and then
-// stderr cannot block it.
-Outcome RunProgram(const std::vector<std::string>& arguments)
-{
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close_range(3, ~0U, 0);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-            ::unsetenv(name);
-        ::alarm(30);  // outlives exec: a program that waits ends well within the test's time limit
-        std::vector<char*> argv{const_cast<char*>(UNBLURBED_PROGRAM)};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(UNBLURBED_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome o;
-    o.out = ReadAll(out[0]);
-    o.err = ReadAll(err[0]);
-    ::close(out[0]);
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-}
-
-std::string WithRoot(std::string text, const fs::path& root)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, root.string());
-    return text;
-}
-
-// What differs between the outcome and the one expected ("@" in them stands for the root), or "".
-std::string Differs(const Outcome& o, int status, const std::string& out, const std::string& err, const fs::path& root)
-{
-    std::string d;
-    if (o.status != status)
-        d += "status " + std::to_string(o.status) + ", not " + std::to_string(status) + "; ";
-    if (o.out != WithRoot(out, root))
-        d += "stdout [" + o.out + "], not [" + WithRoot(out, root) + "]; ";
-    if (o.err != WithRoot(err, root))
-        d += "stderr [" + o.err + "], not [" + WithRoot(err, root) + "]; ";
-    return d;
-}
 
 std::string Expect(bool holds, const std::string& what)
 {
@@ -318,6 +252,7 @@ int OwnSystemLog(const fs::path& root)
     std::snprintf(address.sun_path, sizeof address.sun_path, "/dev/log");
     if (log < 0 || ::bind(log, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         throw std::runtime_error("no socket at /dev/log");
+    privatemounts::ProgramHasOwnSystemLog() = true;
     return log;
 }
 
@@ -372,6 +307,7 @@ TEST_F(PrivateTree, ThePassBothFrontEndsShareLogsEachFileItChanged)
 {
     InTree([](const fs::path& root) {
         const int log = OwnSystemLog(root);
+        const TRealSystemLog realLog;  // the in-process pass writes to it, as the programs do
         TStringList found;
         for (const char* name : {"patched", "already", "unpatched", "inuse", "failed"})
             found.Add((root / name / "prefs.js").string());
@@ -392,6 +328,27 @@ TEST_F(PrivateTree, ThePassBothFrontEndsShareLogsEachFileItChanged)
             WithRoot("patched: @/patched/prefs.js", root),
             WithRoot("unpatched (setting inside other text left as it is): @/unpatched/prefs.js", root)};
         d += Expect(LoggedLines(log, d) == expected, "not the lines of the files changed");
+        ::close(log);
+        return d;
+    });
+}
+
+// A test changes nothing on the machine: a run in the test's own process, and the program a test starts,
+// reach no system log (here the test's own socket stands for the machine's) unless the test is one of the log.
+TEST_F(PrivateTree, TestsOtherThanThoseOfTheLogLogNothing)
+{
+    InTree([](const fs::path& root) {
+        const int log = OwnSystemLog(root);
+        privatemounts::ProgramHasOwnSystemLog() = false;  // as in every other test
+        WriteRaw(root / "a" / "prefs.js", "a\n");
+        TStringList found;
+        found.Add((root / "a" / "prefs.js").string());
+        TPrefsRun(found, false)
+            .Pass([](const std::string&, const std::optional<TVolumeId>&) -> uint8_t { return PrefsPatched; },
+                  [](const TFileResult&) {});
+        std::string d = Differs(RunProgram({"--patch", root.string()}), 0, "patched: @/a/prefs.js\n", "", root);
+        if (const auto lines = LoggedLines(log, d); !lines.empty())
+            d += "logged " + lines.front() + "; ";
         ::close(log);
         return d;
     });

@@ -4,6 +4,7 @@
 // Python's own parser; a report that cannot be written; folders the walk leaves out.
 #include "PrivateMounts.h"
 #include "ProfileHolder.h"
+#include "ProgramRun.h"
 #include "RefusedCalls.h"
 #include "TestFiles.h"
 #include "aboutunit.h"
@@ -43,74 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using testfiles::ReadRaw;
 using testfiles::WriteRaw;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(int fd)
-{
-    std::string s;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        s.append(buffer, size_t(n));
-    return s;
-}
-
-// Runs a program with the arguments and collects what it prints; Input goes to its standard input, and its
-// standard output goes to StdoutFile instead when one is named. Output is small, so reading stdout then
-// stderr cannot block it.
-Outcome RunCommand(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::map<std::string, std::string>& env = {}, const std::string& input = "",
-                   const std::string& stdoutFile = "")
-{
-    int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(stdoutFile.empty() ? out[1] : ::open(stdoutFile.c_str(), O_WRONLY), 1);
-        ::dup2(err[1], 2);
-        // The program gets its standard handles and nothing else of the test's.
-        ::close_range(3, ~0U, 0);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            ::unsetenv(name);
-        for (const auto& [name, value] : env)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        // The alarm outlives exec: a program that waits (a window opened by mistake) ends well within the
-        // test's own time limit instead of staying behind it, holding the session's one window.
-        ::alarm(30);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    const ssize_t written = ::write(in[1], input.data(), input.size());
-    (void)written;
-    ::close(in[1]);
-    Outcome o;
-    o.out = ReadAll(out[0]);
-    o.err = ReadAll(err[0]);
-    ::close(out[0]);
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return o;
-}
-
-// The program, without any display in its environment (as over ssh).
-Outcome RunProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {})
-{
-    return RunCommand(UNBLURBED_PROGRAM, arguments, env);
-}
+using namespace programrun;
 
 // ---- options that need no window ----
 
@@ -408,12 +342,7 @@ protected:
             fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
     }
 
-    std::string WithRoot(std::string text) const
-    {
-        for (size_t at; (at = text.find('@')) != std::string::npos;)
-            text.replace(at, 1, root_.string());
-        return text;
-    }
+    std::string WithRoot(const std::string& text) const { return programrun::WithRoot(text, root_); }
 
     fs::path root_;
     std::vector<std::unique_ptr<ProfileHolder>> browsers_;
@@ -667,26 +596,6 @@ struct EdgeRunCase {
 void PrintTo(const EdgeRunCase& c, std::ostream* os)
 {
     *os << c.name;
-}
-
-std::string WithDrive(std::string text, const fs::path& drive)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, drive.string());
-    return text;
-}
-
-// What is wrong with an outcome against the status and texts expected ("@" for the drive's root).
-std::string Differs(const Outcome& o, int status, const std::string& out, const std::string& err, const fs::path& drive)
-{
-    std::string d;
-    if (o.status != status)
-        d += "status " + std::to_string(o.status) + ", expected " + std::to_string(status) + "; ";
-    if (o.out != WithDrive(out, drive))
-        d += "standard output \"" + o.out + "\"; ";
-    if (o.err != WithDrive(err, drive))
-        d += "standard error \"" + o.err + "\"; ";
-    return d;
 }
 
 // The output of a debugfs request on the image of a drive that is not mounted.
@@ -1057,7 +966,7 @@ INSTANTIATE_TEST_SUITE_P(
                             said.insert(line);
                         std::string d = Differs(o, 0, "patched: @/p/prefs.js\n", o.err, drive);
                         for (const std::string& line : err)
-                            if (!said.contains(WithDrive(line, drive)))
+                            if (!said.contains(WithRoot(line, drive)))
                                 d += "not said: " + line + "; ";
                         if (said.size() != err.size())
                             d += "standard error \"" + o.err + "\"; ";
@@ -1272,6 +1181,7 @@ std::string RunStoppedAfterTheFirstFile(const StopCase& c, const fs::path& drive
         ::dup2(err[1], 2);
         ::close_range(3, ~0U, 0);
         ::alarm(30);
+        privatemounts::QuietSystemLogForProgram();
         if (c.json)
             ::execl(UNBLURBED_PROGRAM, UNBLURBED_PROGRAM, "--patch", "--json", drive.c_str(), nullptr);
         else
@@ -1289,7 +1199,7 @@ std::string RunStoppedAfterTheFirstFile(const StopCase& c, const fs::path& drive
     std::string d;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 128 + c.signal)
         d += "ended with " + std::to_string(status) + "; ";
-    if (written != filler + WithDrive(c.out, drive))
+    if (written != filler + WithRoot(c.out, drive))
         d += "standard output \"" + written.substr(std::min(written.size(), filler.size())) + "\"; ";
     if (errors != c.err)
         d += "standard error \"" + errors + "\"; ";

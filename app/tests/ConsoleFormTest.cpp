@@ -8,6 +8,9 @@
 #include "WindowsFiles.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <ostream>
@@ -384,6 +387,187 @@ TEST(ConsoleOutput, ShowsNamesAsCharacters)
     EXPECT_NE(shown.find(L"J\u00f6rg \u7530\u4e2d: not a folder that can be searched"), std::wstring::npos)
         << Narrow(shown);
 }
+
+// ---- a run told to stop ----
+
+// How the console tells a run to stop, and what the run then says. Ctrl+Break goes to the program's own
+// process group, made for it at its start; Ctrl+C, which a new group ignores, to every process of the
+// console, the test's own too, which takes it without a word.
+struct StopCase {
+    const char* name;
+    DWORD event;
+    bool ownGroup;     // sent to the program's own process group, else to every process of the console
+    bool wineRefuses;  // Wine 8's console delivers Ctrl+C alone (docs/windows.md)
+    const char* line;
+    DWORD status;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConsoleStop : public ::testing::TestWithParam<StopCase> {
+protected:
+    void TearDown() override { RemoveTree(OnDisk(top_)); }
+
+    // The folder of the file patched, or "": seen by its copy, whose name is looked up without opening a
+    // file that the run may be renaming over.
+    std::string FirstPatched() const
+    {
+        for (const char* folder : {"a", "b", "c"})
+            if (::GetFileAttributesW(OnDisk(top_ + "\\" + folder + "\\prefs.js.bak").c_str()) !=
+                INVALID_FILE_ATTRIBUTES)
+                return folder;
+        return {};
+    }
+
+    const std::string top_ = Base('M') + "stop-console";
+};
+
+bool UnderWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The threads of a process, by id.
+std::vector<DWORD> ThreadsOf(DWORD pid)
+{
+    std::vector<DWORD> threads;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == pid)
+            threads.push_back(entry.th32ThreadID);
+    ::CloseHandle(snapshot);
+    return threads;
+}
+
+// The system runs a console handler in a thread of its own in the process: waits for a thread that was not
+// among those before to come and end. One that came and went between two looks is waited for no more
+// than two seconds.
+void AwaitHandlerThread(DWORD pid, const std::vector<DWORD>& before)
+{
+    DWORD handler = 0;
+    WaitUntil(
+        [&] {
+            for (const DWORD thread : ThreadsOf(pid))
+                if (std::find(before.begin(), before.end(), thread) == before.end())
+                    handler = thread;
+            return handler != 0;
+        },
+        2000);
+    if (HANDLE thread = handler ? ::OpenThread(SYNCHRONIZE, FALSE, handler) : nullptr) {
+        ::WaitForSingleObject(thread, 10000);
+        ::CloseHandle(thread);
+    }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(OnDisk(folder + "*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found))
+        if (found.cFileName[0] != L'.')
+            names.push_back(Narrow(found.cFileName));
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The program patches one of three files, and its report of it waits behind the test's filler in the pipe:
+// the event comes there, between the first file and the second, at the same point every time. The pipe is
+// read once the console's handler thread in the program has run, so that the stop is noted before the run
+// goes on.
+TEST_P(ConsoleStop, EndsAfterTheFileAtHandWithItsReport)
+{
+    const StopCase& c = GetParam();
+    const TOwnConsole console;
+    if (!console.Available())
+        GTEST_SKIP() << "no console to be had here";
+    const PHANDLER_ROUTINE ignore = [](DWORD) -> BOOL { return TRUE; };
+    ::SetConsoleCtrlHandler(ignore, TRUE);
+    for (const char* folder : {"a", "b", "c"})
+        WriteBytes(top_ + "\\" + folder + "\\prefs.js", Prefs);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&outRead, &outWrite, &inherit, 4096) && ::CreatePipe(&errRead, &errWrite, &inherit, 0));
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    const std::string filler(64 * 1024, '#');
+    std::thread fill([&] {
+        DWORD written = 0;
+        ::WriteFile(outWrite, filler.data(), DWORD(filler.size()), &written, nullptr);
+    });
+    DWORD waiting = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ::PeekNamedPipe(outRead, nullptr, 0, nullptr, &waiting, nullptr) && waiting; }));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    const std::wstring program = ProgramFolder() + L"unblurbed.com";
+    std::wstring commandLine = L"\"" + program + L"\" --patch " + Quoted(top_);
+    PROCESS_INFORMATION process{};
+    const bool started =
+        ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         c.ownGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup, &process);
+    ::CloseHandle(errWrite);
+    std::string first;
+    EXPECT_TRUE(started && WaitUntil([&] { return !(first = FirstPatched()).empty(); }, 30000));
+    const std::vector<DWORD> before = ThreadsOf(process.dwProcessId);
+    const bool sent = started && ::GenerateConsoleCtrlEvent(c.event, c.ownGroup ? process.dwProcessId : 0);
+    const DWORD sendError = sent ? 0 : ::GetLastError();
+    if (sent)
+        AwaitHandlerThread(process.dwProcessId, before);
+    ::SetConsoleCtrlHandler(ignore, FALSE);
+    std::string errors;
+    std::thread readErrors([&] { errors = ReadAll(errRead); });
+    std::string written;
+    std::thread readOut([&] { written = ReadAll(outRead); });
+    fill.join();
+    ::CloseHandle(outWrite);
+    readOut.join();
+    readErrors.join();
+    DWORD status = 0xFFFFFFFF;
+    if (started) {
+        if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process.hProcess, &status);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    if (!sent && c.wineRefuses && UnderWine())
+        GTEST_SKIP() << "Wine's console refuses the event: error " << sendError;
+    ASSERT_TRUE(sent) << "the console refused the event: error " << sendError;
+    EXPECT_EQ(status, c.status) << errors;
+    EXPECT_EQ(written.substr(0, filler.size()), filler);
+    EXPECT_EQ(written.substr(std::min(written.size(), filler.size())),
+              "patched: " + top_ + "\\" + first + "\\prefs.js\n");
+    EXPECT_EQ(errors, std::string(c.line) + "\n");
+    // The first file patched with its copy, the others as they were; no temporary file anywhere.
+    for (const char* folder : {"a", "b", "c"}) {
+        const std::string at = top_ + "\\" + folder + "\\";
+        const bool isFirst = folder == first;
+        EXPECT_EQ(ReadBytes(at + "prefs.js"), isFirst ? Prefs + Line + "\r\n" : Prefs) << folder;
+        const std::vector<std::string> expected =
+            isFirst ? std::vector<std::string>{"prefs.js", "prefs.js.bak"} : std::vector<std::string>{"prefs.js"};
+        EXPECT_EQ(NamesIn(at), expected) << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, ConsoleStop,
+                         ::testing::Values(StopCase{"CtrlBreak", CTRL_BREAK_EVENT, true, true,
+                                                    "stopped by Ctrl+Break: 2 files not reached", 149},
+                                           StopCase{"CtrlC", CTRL_C_EVENT, false, false,
+                                                    "stopped by Ctrl+C: 2 files not reached", 130}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The visible top-level window of that caption, of any process.
 HWND MainWindow()

@@ -2,7 +2,7 @@
 
 #include <syslog.h>
 
-void WriteSystemLog(const std::string& Line)
+void WriteToTheSystemLog(const std::string& Line)
 {
     // Opened for each line: the run writes few, and the ident stays the program's own whatever else in
     // the process opened the log before.

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-void WriteSystemLog(const std::string& Line)
+void WriteToTheSystemLog(const std::string& Line)
 {
     // A source that was never registered still logs: the viewer then shows the line among its notes.
     HANDLE log = ::RegisterEventSourceW(nullptr, L"unblurbed");
